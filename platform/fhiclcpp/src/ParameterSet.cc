@@ -1,0 +1,331 @@
+#include "fhiclcpp/ParameterSet.h"
+
+#include "number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace fhicl {
+
+namespace {
+
+using detail::Value;
+
+// One step of a key path: a table member or a sequence element.
+struct KeyStep {
+  std::string name; // empty for an element
+  std::size_t index;
+};
+
+// "a.b[2].c" -> a, b, [2], c. False for a malformed key.
+bool split_key(std::string const& key, std::vector<KeyStep>& steps)
+{
+  std::size_t i = 0;
+  while (true) {
+    std::size_t const start = i;
+    while (i != key.size() && key[i] != '.' && key[i] != '[' && key[i] != ']')
+      ++i;
+    if (i == start)
+      return false;
+    steps.push_back(KeyStep{key.substr(start, i - start), 0});
+    while (i != key.size() && key[i] == '[') {
+      std::size_t const close = key.find(']', i);
+      if (close == std::string::npos || close == i + 1)
+        return false;
+      std::size_t index = 0;
+      auto const [end, ec] = std::from_chars(key.data() + i + 1, key.data() + close, index);
+      if (ec != std::errc{} || end != key.data() + close)
+        return false;
+      steps.push_back(KeyStep{std::string{}, index});
+      i = close + 1;
+    }
+    if (i == key.size())
+      return true;
+    if (key[i] != '.')
+      return false;
+    ++i;
+  }
+}
+
+std::string describe(Value const& v)
+{
+  switch (v.kind) {
+    case Value::Kind::Nil: return "nil";
+    case Value::Kind::Sequence: return "a sequence";
+    case Value::Kind::Table: return "a table";
+    case Value::Kind::String: return "the string \"" + v.atom + "\"";
+    default: return "the " + std::string{kind_name(v.kind)} + " " + v.atom;
+  }
+}
+
+[[noreturn]] void throw_mismatch(Value const& v, std::string const& key, char const* expected)
+{
+  throw fhicl::exception(type_mismatch) << "key \"" << key << "\": expected " << expected << ", found "
+                                        << describe(v);
+}
+
+void append_quoted(std::string& out, std::string const& text)
+{
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  out += '"';
+}
+
+void append_table(std::string& out, ParameterSet const& table);
+
+void append_value(std::string& out, Value const& v)
+{
+  switch (v.kind) {
+    case Value::Kind::Nil: out += "nil"; break;
+    case Value::Kind::Bool:
+    case Value::Kind::Number: out += v.atom; break;
+    case Value::Kind::String: append_quoted(out, v.atom); break;
+    case Value::Kind::Sequence:
+      out += '[';
+      for (std::size_t i = 0; i != v.items.size(); ++i) {
+        if (i != 0)
+          out += ", ";
+        append_value(out, v.items[i]);
+      }
+      out += ']';
+      break;
+    case Value::Kind::Table:
+      out += "{ ";
+      append_table(out, *v.table);
+      out += '}';
+      break;
+  }
+}
+
+void append_table(std::string& out, ParameterSet const& table)
+{
+  for (auto const& name : table.get_names()) {
+    out += name;
+    out += ": ";
+    append_value(out, *table.find_value(name));
+    out += ' ';
+  }
+}
+
+bool equal(Value const& a, Value const& b)
+{
+  if (a.kind != b.kind || a.atom != b.atom || a.items.size() != b.items.size())
+    return false;
+  for (std::size_t i = 0; i != a.items.size(); ++i)
+    if (!equal(a.items[i], b.items[i]))
+      return false;
+  if (a.kind == Value::Kind::Table)
+    return *a.table == *b.table;
+  return true;
+}
+
+} // namespace
+
+namespace detail {
+
+void decode(Value const& v, std::string const& key, bool& out)
+{
+  if (v.kind != Value::Kind::Bool)
+    throw_mismatch(v, key, "a boolean");
+  out = v.atom == "true";
+}
+
+void decode(Value const& v, std::string const& key, double& out)
+{
+  if (v.kind != Value::Kind::Number)
+    throw_mismatch(v, key, "a number");
+  switch (parse_float_text(v.atom, out)) {
+    case FloatParse::ok: return;
+    case FloatParse::not_number: throw_mismatch(v, key, "a number");
+    case FloatParse::out_of_range: throw_out_of_range(v, key, "value out of range");
+  }
+}
+
+void decode(Value const& v, std::string const& key, float& out)
+{
+  double d;
+  decode(v, key, d);
+  if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+    throw_out_of_range(v, key, "value out of range");
+  out = static_cast<float>(d);
+}
+
+void decode(Value const& v, std::string const& key, std::string& out)
+{
+  if (v.kind != Value::Kind::String && v.kind != Value::Kind::Number && v.kind != Value::Kind::Bool)
+    throw_mismatch(v, key, "a string");
+  out = v.atom;
+}
+
+void decode(Value const& v, std::string const& key, ParameterSet& out)
+{
+  if (v.kind != Value::Kind::Table)
+    throw_mismatch(v, key, "a table");
+  out = *v.table;
+}
+
+IntegerLiteral integer_literal(Value const& v, std::string const& key)
+{
+  if (v.kind != Value::Kind::Number)
+    throw_mismatch(v, key, "an integer");
+  IntegerLiteral lit{};
+  switch (parse_integer_text(v.atom, lit)) {
+    case IntegerParse::ok: break;
+    case IntegerParse::not_integer: throw_mismatch(v, key, "an integer");
+    case IntegerParse::out_of_range: throw_out_of_range(v, key, "value out of range");
+  }
+  return lit;
+}
+
+void throw_out_of_range(Value const& v, std::string const& key, char const* why)
+{
+  throw fhicl::exception(type_mismatch) << "key \"" << key << "\": " << why << " (" << describe(v) << ")";
+}
+
+Value const& sequence_items_check(Value const& v, std::string const& key)
+{
+  if (v.kind != Value::Kind::Sequence)
+    throw_mismatch(v, key, "a sequence");
+  return v;
+}
+
+Value encode(bool b) { return Value{Value::Kind::Bool, b ? "true" : "false"}; }
+
+Value encode(double d)
+{
+  if (std::isnan(d))
+    return Value{Value::Kind::Number, "nan"};
+  if (std::isinf(d))
+    return Value{Value::Kind::Number, d < 0 ? "-infinity" : "infinity"};
+  char buffer[64];
+  auto const result = std::to_chars(buffer, buffer + sizeof buffer, d);
+  return Value{Value::Kind::Number, std::string(buffer, result.ptr)};
+}
+
+Value encode(std::string const& s) { return Value{Value::Kind::String, s}; }
+
+Value encode(char const* s) { return Value{Value::Kind::String, s}; }
+
+Value encode(ParameterSet const& p) { return Value{p}; }
+
+Value encode_signed(long long n) { return Value{Value::Kind::Number, std::to_string(n)}; }
+
+Value encode_unsigned(unsigned long long n) { return Value{Value::Kind::Number, std::to_string(n)}; }
+
+} // namespace detail
+
+Value const* ParameterSet::find_value(std::string const& key) const
+{
+  std::vector<KeyStep> steps;
+  if (!split_key(key, steps))
+    return nullptr;
+  ParameterSet const* table = this;
+  Value const* current = nullptr;
+  for (auto const& step : steps) {
+    if (!step.name.empty()) {
+      if (table == nullptr)
+        return nullptr;
+      auto const it = table->values_.find(step.name);
+      if (it == table->values_.end())
+        return nullptr;
+      current = &it->second;
+    }
+    else {
+      if (current->kind != Value::Kind::Sequence || step.index >= current->items.size())
+        return nullptr;
+      current = &current->items[step.index];
+    }
+    table = current->kind == Value::Kind::Table ? current->table.get() : nullptr;
+  }
+  return current;
+}
+
+Value const& ParameterSet::value_at(std::string const& key) const
+{
+  if (Value const* v = find_value(key))
+    return *v;
+  throw fhicl::exception(cant_find) << "can't find key \"" << key << "\"";
+}
+
+Value* ParameterSet::find_or_create(std::string const& key)
+{
+  std::vector<KeyStep> steps;
+  if (!split_key(key, steps))
+    throw fhicl::exception(cant_find) << "malformed key \"" << key << "\"";
+  ParameterSet* table = this;
+  Value* current = nullptr;
+  std::string path;
+  for (std::size_t i = 0; i != steps.size(); ++i) {
+    auto const& step = steps[i];
+    if (!step.name.empty()) {
+      if (table == nullptr)
+        throw fhicl::exception(type_mismatch) << "cannot set key \"" << key << "\": \"" << path
+                                              << "\" is not a table";
+      auto it = table->values_.find(step.name);
+      if (it == table->values_.end()) {
+        it = table->values_.emplace(step.name, Value{}).first;
+        table->names_.push_back(step.name);
+      }
+      current = &it->second;
+      path += (path.empty() ? "" : ".") + step.name;
+    }
+    else {
+      if (current->kind != Value::Kind::Sequence || step.index >= current->items.size())
+        throw fhicl::exception(cant_find) << "cannot set key \"" << key << "\": \"" << path << "\" has no element "
+                                          << step.index;
+      current = &current->items[step.index];
+      path += "[" + std::to_string(step.index) + "]";
+    }
+    bool const last = i + 1 == steps.size();
+    if (!last && !steps[i + 1].name.empty() && current->kind == Value::Kind::Nil)
+      *current = Value{ParameterSet{}}; // a new intermediate table
+    table = current->kind == Value::Kind::Table ? current->table.get() : nullptr;
+  }
+  return current;
+}
+
+void ParameterSet::put_value(std::string const& key, Value value)
+{
+  Value* slot = find_or_create(key);
+  *slot = std::move(value);
+}
+
+bool ParameterSet::erase(std::string const& name)
+{
+  if (values_.erase(name) == 0)
+    return false;
+  names_.erase(std::find(names_.begin(), names_.end(), name));
+  return true;
+}
+
+std::string ParameterSet::to_string() const
+{
+  std::string out;
+  append_table(out, *this);
+  if (!out.empty())
+    out.pop_back(); // the blank after the last definition
+  return out;
+}
+
+bool operator==(ParameterSet const& a, ParameterSet const& b)
+{
+  if (a.names_ != b.names_)
+    return false;
+  for (auto const& name : a.names_)
+    if (!equal(a.values_.at(name), b.values_.at(name)))
+      return false;
+  return true;
+}
+
+} // namespace fhicl

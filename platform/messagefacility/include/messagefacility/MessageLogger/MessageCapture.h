@@ -1,0 +1,39 @@
+#ifndef MESSAGEFACILITY_MESSAGELOGGER_MESSAGECAPTURE_H
+#define MESSAGEFACILITY_MESSAGELOGGER_MESSAGECAPTURE_H
+
+// For tests: while a ScopedCapture lives, every message that passes the
+// threshold is recorded in it instead of being written out. Captures nest;
+// the newest one receives the messages.
+
+#include "messagefacility/MessageLogger/MessageLogger.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace mf {
+
+struct CapturedMessage {
+  Severity severity;
+  std::string category;
+  std::string text; // the streamed text, without the heading
+};
+
+class ScopedCapture {
+public:
+  ScopedCapture();
+  ~ScopedCapture();
+  ScopedCapture(ScopedCapture const&) = delete;
+  ScopedCapture& operator=(ScopedCapture const&) = delete;
+
+  std::vector<CapturedMessage> messages() const;
+  void record(CapturedMessage message);
+
+private:
+  mutable std::mutex mutex_;
+  std::vector<CapturedMessage> messages_;
+};
+
+} // namespace mf
+
+#endif
