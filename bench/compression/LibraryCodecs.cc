@@ -1,0 +1,7 @@
+#include "LibraryCodecs.h"
+
+namespace quarlen::bench {
+
+std::vector<std::unique_ptr<Codec>> makeLibraryCodecs(DataSet const&) { return {}; }
+
+}  // namespace quarlen::bench

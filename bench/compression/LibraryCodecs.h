@@ -1,0 +1,17 @@
+// The package's own codes, from the compression library.
+#pragma once
+
+#include "Codec.h"
+#include "DataSet.h"
+
+#include <memory>
+#include <vector>
+
+namespace quarlen::bench {
+
+// The table code plain and in difference mode, with tables the library's
+// builder makes from set.training, and the exponential codes pod, subexp0
+// and subexp1 at the set's ADC width.
+std::vector<std::unique_ptr<Codec>> makeLibraryCodecs(DataSet const& set);
+
+}  // namespace quarlen::bench

@@ -1,0 +1,60 @@
+// bench-compression: the package's codes side by side with general-purpose
+// compressors on digitizer samples. See --help.
+#include "CodecSet.h"
+#include "DataSources.h"
+#include "Entropy.h"
+#include "Options.h"
+#include "Report.h"
+
+#include <exception>
+#include <iostream>
+
+using namespace quarlen::bench;
+
+namespace {
+
+DataSetReport benchmark(DataSet const& set, Options const& options) {
+  DataSetReport report;
+  report.name = set.name;
+  report.sample_bits = set.sample_bits;
+  report.coded_records = set.coded.size();
+  report.coded_samples = set.codedSamples();
+  report.training_records = set.training.size();
+  report.entropy_samples = entropyBits(sampleHistogram(set.coded));
+  report.entropy_differences = entropyBits(differenceHistogram(set.coded));
+  for (auto& codec : makeCodecs(set, options.codecs)) report.codecs.push_back(measureCodec(*codec, set, options.timing));
+  report.targets = checkTargets(report.codecs, report.entropy_samples, report.entropy_differences);
+  return report;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (std::exception const& e) {
+    std::cerr << "bench-compression: " << e.what() << "\n\n" << kUsage;
+    return 2;
+  }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+
+  try {
+    std::vector<DataSetReport> reports;
+    for (DataSet const& set : loadDataSets(options)) {
+      reports.push_back(benchmark(set, options));
+      if (!options.json) {
+        printTable(std::cout, reports.back());
+        std::cout << std::endl;
+      }
+    }
+    if (options.json) printJson(std::cout, reports);
+    return allLossless(reports) ? 0 : 1;
+  } catch (std::exception const& e) {
+    std::cerr << "bench-compression: " << e.what() << '\n';
+    return 2;
+  }
+}
