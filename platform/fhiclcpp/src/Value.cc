@@ -10,7 +10,7 @@ Value::Value(Kind k, std::string a) : kind{k}, atom{std::move(a)} {}
 
 Value::Value(std::vector<Value> elements) : kind{Kind::Sequence}, items{std::move(elements)} {}
 
-Value::Value(ParameterSet const& t) : kind{Kind::Table}, table{std::make_unique<ParameterSet>(t)} {}
+Value::Value(ParameterSet t) : kind{Kind::Table}, table{std::make_unique<ParameterSet>(std::move(t))} {}
 
 Value::Value(Value const& other)
   : kind{other.kind}

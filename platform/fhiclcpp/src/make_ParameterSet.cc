@@ -1,15 +1,24 @@
 #include "fhiclcpp/make_ParameterSet.h"
 
+#include "Reader.h"
+
+#include <sys/stat.h>
+
 namespace fhicl {
 
 ParameterSet make_ParameterSet_from_file(std::string const& path)
 {
-  throw fhicl::exception(parse_error) << path << ": reader not written yet";
+  struct stat st;
+  bool const exists_as_given = ::stat(path.c_str(), &st) == 0;
+  std::string const found = exists_as_given || path.empty() || path.front() == '/'
+                              ? path
+                              : detail::resolve_include(path, ".");
+  return detail::read_document(detail::load_file(found));
 }
 
-ParameterSet make_ParameterSet_from_string(std::string const&)
+ParameterSet make_ParameterSet_from_string(std::string const& text)
 {
-  throw fhicl::exception(parse_error) << "reader not written yet";
+  return detail::read_document(detail::SourceText{"<string>", ".", "", text});
 }
 
 } // namespace fhicl

@@ -19,7 +19,7 @@ struct Value {
   Value();
   Value(Kind kind, std::string atom);
   explicit Value(std::vector<Value> items);
-  explicit Value(ParameterSet const& table);
+  explicit Value(ParameterSet table);
   Value(Value const& other);
   Value(Value&& other) noexcept;
   Value& operator=(Value const& other);
