@@ -1,0 +1,151 @@
+#ifndef QUARLEN_DATA_COMPRESSEDV172X_H
+#define QUARLEN_DATA_COMPRESSEDV172X_H
+
+// The compressed form of one event's digitizer fragments of one board model.
+// Per fragment it keeps the four-word digitizer header, the metadata record
+// with a flag telling whether the fragment had one, the code words of the
+// samples and the number of valid code bits; for the whole product the width
+// of a coded symbol, a bias and the code family.
+//
+// Writing side: construct from the raw collection, setMetadata, then per entry
+// size/fill/trim fragment(i) and setFragmentBitCount(i, bits). Reading side:
+// size(), then per entry headerOnlyFrag(i), fragmentBitCount(i), fragment(i).
+
+#include "Data/V172xFragment.h"
+#include "artdaq-core/Data/Fragment.hh"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace kt30 {
+
+class CompressedV172x {
+public:
+  typedef std::uint64_t reg_type;
+  typedef std::vector<reg_type> DataVec;
+
+  struct HeaderProxy {
+    V172xFragment::Header::data_t hp[V172xFragment::Header::size_words];
+  };
+  struct MetadataProxy {
+    V172xFragment::metadata::data_t hp[V172xFragment::metadata::size_words];
+  };
+
+  enum Algo_t : std::uint32_t {
+    AlgoHuffman = 0,
+    AlgoPod = 1,
+    AlgoSubexp0 = 2,
+    AlgoSubexp1 = 3,
+    AlgoUnknown = 4
+  };
+
+  typedef std::vector<HeaderProxy> V172xHeaderVec;
+  typedef std::vector<MetadataProxy> V172xMetadataVec;
+  typedef std::vector<bool> MetadataPresentVec;
+  typedef std::vector<DataVec> CompVec;
+  typedef std::vector<reg_type> CountVec;
+
+  // An empty product: no entries, bias 0, width 0, AlgoUnknown.
+  CompressedV172x();
+
+  // One entry per fragment, in collection order: the header and metadata
+  // copied, an empty code vector and a zero bit count. Throws cet::exception
+  // (category "CompressedV172x") naming the fragment when a digitizer record
+  // does not fit its payload (see V172xFragment::defect), before any sample
+  // range could be read past the end.
+  explicit CompressedV172x(std::vector<artdaq::Fragment> const& fragments);
+
+  DataVec& fragment(std::size_t which) { return compressed_fragments_.at(which); }
+  DataVec const& fragment(std::size_t which) const { return compressed_fragments_.at(which); }
+
+  reg_type fragmentBitCount(std::size_t which) const { return counts_.at(which); }
+  void setFragmentBitCount(std::size_t which, reg_type count) { counts_.at(which) = count; }
+
+  std::size_t size() const { return compressed_fragments_.size(); }
+
+  // A new fragment whose payload is exactly the stored header of entry
+  // `which`, with sequence ID = the header's event counter, fragment ID = its
+  // board id, and the stored metadata record where the entry had one.
+  artdaq::FragmentPtr headerOnlyFrag(std::size_t which) const
+  {
+    HeaderProxy const& header = v172x_headers_.at(which);
+    bool const has_metadata = metadata_present_list_.at(which);
+    MetadataProxy const* stored = has_metadata ? &v172x_metadata_list_.at(which) : nullptr;
+
+    static_assert(sizeof(HeaderProxy) % sizeof(artdaq::RawDataType) == 0, "");
+    artdaq::RawDataType words[sizeof(HeaderProxy) / sizeof(artdaq::RawDataType)];
+    std::memcpy(words, header.hp, sizeof words);
+    artdaq::FragmentPtr frag = artdaq::Fragment::dataFrag(artdaq::Fragment::InvalidSequenceID,
+                                                          artdaq::Fragment::InvalidFragmentID,
+                                                          words,
+                                                          sizeof words / sizeof words[0],
+                                                          artdaq::Fragment::InvalidTimestamp);
+    V172xFragment const view(*frag);
+    frag->setSequenceID(view.event_counter());
+    frag->setFragmentID(view.board_id());
+    if (stored != nullptr) {
+      V172xFragment::metadata md;
+      static_assert(sizeof md == sizeof stored->hp, "");
+      std::memcpy(&md, stored->hp, sizeof md);
+      frag->setMetadata(md);
+    }
+    return frag;
+  }
+
+  void setMetadata(std::size_t bits, Algo_t algo, int bias)
+  {
+    bits_ = bits;
+    algo_ = algo;
+    bias_ = bias;
+  }
+  std::size_t getAdcBits() const { return bits_; }
+  int getBias() const { return bias_; }
+  Algo_t getAlgo() const { return algo_; }
+
+  // Read-only access to the stored lists, for persistence and comparisons.
+  V172xHeaderVec const& headers() const { return v172x_headers_; }
+  V172xMetadataVec const& metadataRecords() const { return v172x_metadata_list_; }
+  MetadataPresentVec const& metadataPresent() const { return metadata_present_list_; }
+  CompVec const& codeVectors() const { return compressed_fragments_; }
+  CountVec const& bitCounts() const { return counts_; }
+
+  // Rebuilds a product from its eight fields as the persistence layer read
+  // them back; no invariant between the lists is imposed here.
+  static CompressedV172x fromParts(V172xHeaderVec headers,
+                                   V172xMetadataVec metadata,
+                                   MetadataPresentVec present,
+                                   CompVec codes,
+                                   CountVec counts,
+                                   int bias,
+                                   std::size_t bits,
+                                   Algo_t algo);
+
+private:
+  V172xHeaderVec v172x_headers_;
+  V172xMetadataVec v172x_metadata_list_;
+  MetadataPresentVec metadata_present_list_;
+  CompVec compressed_fragments_;
+  CountVec counts_;
+  int bias_;
+  std::size_t bits_;
+  Algo_t algo_;
+};
+
+bool operator==(CompressedV172x const& a, CompressedV172x const& b);
+inline bool operator!=(CompressedV172x const& a, CompressedV172x const& b) { return !(a == b); }
+
+namespace detail {
+// Defined in libquarlen_Data, which registers the product's streamer when it
+// is loaded. Every file that includes this header refers to it, so a plug-in
+// that uses only the inline members still loads the library, and with it the
+// means to read the product back from an event file.
+int compressedV172xLibraryAnchor();
+inline int const compressedV172xLibraryLoaded = compressedV172xLibraryAnchor();
+}  // namespace detail
+
+}  // namespace kt30
+
+#endif

@@ -1,0 +1,149 @@
+#ifndef QUARLEN_DATA_V172XFRAGMENT_H
+#define QUARLEN_DATA_V172XFRAGMENT_H
+
+// Read-only view of the event record of one CAEN V1720 (12-bit) or V1724
+// (14-bit) waveform digitizer, carried in the payload of an artdaq::Fragment:
+// a board header of four 32-bit words followed by the 16-bit ADC samples, two
+// to a 32-bit word, channel after channel.
+//
+// The view holds only a reference to the fragment and reads the header afresh
+// on every call, so it sees a payload that was resized or rewritten after the
+// view was made. Its accessors never throw and never read outside the
+// payload's header words; whether the sample range they describe lies inside
+// the payload is what fastVerify()/defect() tell.
+
+#include "artdaq-core/Data/Fragment.hh"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace kt30 {
+
+class V172xFragment {
+public:
+  typedef std::uint16_t adc_type;
+  typedef std::vector<adc_type> ADCCountVec;
+
+  // The board header as it stands in the payload (bit 0 = least significant
+  // bit of its word; the platform ABI allocates bit-fields from bit 0 up).
+  struct Header {
+    typedef std::uint32_t data_t;
+    typedef std::uint8_t channel_mask_t;
+    typedef std::uint16_t pattern_t;
+    typedef std::uint8_t board_id_t;
+    typedef std::uint32_t event_counter_t;
+    typedef std::uint32_t trigger_time_tag_t;
+
+    data_t event_size : 28;  // record length in 32-bit words, header included
+    data_t unused_1 : 4;
+
+    data_t channel_mask : 8;
+    data_t pattern : 16;
+    data_t unused_2 : 3;
+    data_t board_id : 5;
+
+    data_t event_counter : 24;
+    data_t reserved : 8;
+
+    data_t trigger_time_tag : 32;
+
+    static constexpr std::size_t size_words = 4;
+  };
+  static_assert(sizeof(Header) == Header::size_words * sizeof(Header::data_t),
+                "the digitizer header is four 32-bit words");
+
+  // The 32-byte board description that the readout stores as the fragment's
+  // metadata (four 64-bit metadata words).
+  struct metadata {
+    typedef std::uint32_t data_t;
+
+    data_t serial_number;
+    char roc_firmware[6];
+    char amc_firmware[6];
+    std::uint8_t v17xx_model;  // the last two digits of the model: 20 or 24
+    std::uint8_t sample_bits;
+    std::uint16_t sample_rate_MHz;
+    std::uint32_t record_length;  // samples per channel
+    std::uint16_t post_trigger;
+    std::uint16_t unused[3];
+
+    static constexpr std::size_t size_words = 8;
+  };
+  static_assert(sizeof(metadata) == metadata::size_words * sizeof(metadata::data_t),
+                "the digitizer metadata record is 32 bytes");
+
+  typedef Header::board_id_t board_id_t;
+  typedef Header::event_counter_t event_counter_t;
+
+  explicit V172xFragment(artdaq::Fragment const& f) : data_(f) {}
+
+  std::size_t event_size() const { return header_().event_size; }
+  board_id_t board_id() const { return header_().board_id; }
+  event_counter_t event_counter() const { return header_().event_counter; }
+  Header::channel_mask_t channel_mask() const { return header_().channel_mask; }
+  Header::trigger_time_tag_t trigger_time_tag() const { return header_().trigger_time_tag; }
+
+  // (event_size - 4) * 2 in unsigned 64-bit arithmetic: an event_size below
+  // the header length wraps to a huge count, which fastVerify() rejects.
+  std::size_t total_adc_values() const
+  {
+    return (event_size() - header_size_words()) * adcs_per_word_();
+  }
+
+  adc_type const* dataBegin() const
+  {
+    return reinterpret_cast<adc_type const*>(payload_() + sizeof(Header));
+  }
+  adc_type const* dataEnd() const { return dataBegin() + total_adc_values(); }
+
+  static constexpr std::size_t header_size_words() { return Header::size_words; }
+
+  // Why the record does not fit its fragment, or nullptr when it is well
+  // formed: the payload holds the header, event_size is at least the header
+  // length and the 4 * event_size bytes it claims lie inside the payload.
+  char const* defect() const
+  {
+    if (data_.dataSizeBytes() < sizeof(Header)) {
+      return "the payload is shorter than the four-word digitizer header";
+    }
+    std::size_t const words = event_size();
+    if (words < header_size_words()) {
+      return "event_size is smaller than the four-word digitizer header";
+    }
+    if (words * sizeof(Header::data_t) > data_.dataSizeBytes()) {
+      return "event_size reaches past the end of the payload";
+    }
+    return nullptr;
+  }
+  bool fastVerify() const { return defect() == nullptr; }
+
+private:
+  static constexpr std::size_t adcs_per_word_()
+  {
+    return sizeof(Header::data_t) / sizeof(adc_type);
+  }
+
+  unsigned char const* payload_() const
+  {
+    return reinterpret_cast<unsigned char const*>(data_.dataBegin());
+  }
+
+  // A copy of the header words; a payload too short to hold them reads as if
+  // the missing bytes were zero rather than reading past its end.
+  Header header_() const
+  {
+    Header h;
+    std::memset(&h, 0, sizeof h);
+    std::size_t const avail = data_.dataSizeBytes();
+    std::memcpy(&h, payload_(), avail < sizeof h ? avail : sizeof h);
+    return h;
+  }
+
+  artdaq::Fragment const& data_;
+};
+
+}  // namespace kt30
+
+#endif
