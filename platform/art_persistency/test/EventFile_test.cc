@@ -1,0 +1,428 @@
+// The event-file writer and reader on their own: what goes in comes back in
+// order, a file has its final name only once closed, and every truncation,
+// flipped byte or malformed structure is an InvalidFile error naming the file
+// and the byte offset.
+
+#include "TestFiles.h"
+#include "art_persistency/Crc32c.h"
+#include "art_persistency/EventFileReader.h"
+#include "art_persistency/EventFileWriter.h"
+#include "canvas/Persistency/Common/EDProduct.h"
+#include "canvas/Persistency/Common/Streamer.h"
+#include "canvas/Persistency/Provenance/BranchDescription.h"
+#include "canvas/Utilities/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+using namespace art::eventfile;
+using namespace eventfile_test;
+
+namespace {
+
+  // One product to write: its description and the object behind it.
+  struct Product {
+    art::BranchDescription description;
+    std::unique_ptr<art::EDProduct> object;
+  };
+
+  Product fragmentsProduct(std::string const& label, std::string const& instance, artdaq::Fragments fragments)
+  {
+    return Product{art::BranchDescription{typeid(artdaq::Fragments), label, instance, "TEST"},
+                   std::make_unique<art::Wrapper<artdaq::Fragments>>(
+                     std::make_unique<artdaq::Fragments>(std::move(fragments)))};
+  }
+
+  void writeEvent(EventFileWriter& w, art::EventID const& id, std::vector<Product> const& products)
+  {
+    std::vector<OutputProduct> out;
+    for (auto const& p : products)
+      out.push_back(OutputProduct{&p.description, p.object.get()});
+    w.writeEvent(id, art::Timestamp{1000u + id.event()}, out);
+  }
+
+  // Reads the whole file, rebuilding every product, into one line per entry.
+  std::vector<std::string> readAll(std::string const& path,
+                                   std::function<void(StoredProduct const&, art::EDProduct const&)> seeProduct = {})
+  {
+    std::vector<std::string> lines;
+    EventFileReader reader{path};
+    while (auto const* entry = reader.next()) {
+      std::ostringstream line;
+      switch (entry->type) {
+      case FileEntry::Type::Run: line << "run " << entry->id.run(); break;
+      case FileEntry::Type::SubRun: line << "subrun " << entry->id.run() << ':' << entry->id.subRun(); break;
+      case FileEntry::Type::Event:
+        line << "event " << entry->id.run() << ':' << entry->id.subRun() << ':' << entry->id.event() << " t=" << entry->time.value();
+        for (auto const& p : entry->products) {
+          line << ' ' << p.branchName();
+          auto product = reader.readProduct(p);
+          if (seeProduct)
+            seeProduct(p, *product);
+        }
+      }
+      lines.push_back(line.str());
+    }
+    return lines;
+  }
+
+  // The offset named by an InvalidFile error on `path`, after checking its form.
+  std::uint64_t invalidFileOffset(std::string const& path, std::function<void()> const& action)
+  {
+    try {
+      action();
+    }
+    catch (art::Exception const& e) {
+      EXPECT_EQ(e.categoryCode(), art::errors::InvalidFile) << e.what();
+      std::smatch m;
+      std::string const what = e.what();
+      std::regex const form{"event file '" + std::regex_replace(path, std::regex{R"([.^$|()\[\]{}*+?\\])"}, R"(\$&)") +
+                            "' at byte offset ([0-9]+): "};
+      if (!std::regex_search(what, m, form)) {
+        ADD_FAILURE() << "message does not name the file and offset: " << what;
+        return ~0ull;
+      }
+      return std::stoull(m[1].str());
+    }
+    ADD_FAILURE() << "no InvalidFile error for " << path;
+    return ~0ull;
+  }
+
+  class EventFileTest : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    std::string path = dir.file("events.evt");
+
+    // Run 1 with subruns 0 and 1, an empty run 2, run 3 with one event; the
+    // products are two fragment collections and an empty one.
+    void writeSample(std::size_t payloadWords)
+    {
+      EventFileWriter w{path};
+      std::vector<Product> products;
+      products.push_back(fragmentsProduct("daq", "TPC", makeFragments(1, 3, payloadWords)));
+      products.push_back(fragmentsProduct("daq", "PMT", makeFragments(2, 2, payloadWords / 2)));
+      products.push_back(fragmentsProduct("trig", "", {}));
+      w.beginRun(art::RunID{1});
+      w.beginSubRun(art::SubRunID{1, 0});
+      writeEvent(w, art::EventID{1, 0, 1}, products);
+      writeEvent(w, art::EventID{1, 0, 2}, {});
+      writeEvent(w, art::EventID{1, 1, 3}, products);
+      w.beginRun(art::RunID{2});
+      writeEvent(w, art::EventID{3, 0, 1}, products);
+      w.close();
+    }
+  };
+
+  TEST_F(EventFileTest, ReadsBackEveryEntryInOrderWithEqualProducts)
+  {
+    writeSample(40);
+    std::vector<artdaq::Fragments> seen;
+    auto const lines = readAll(path, [&seen](StoredProduct const&, art::EDProduct const& product) {
+      auto const* fragments = art::productAs<artdaq::Fragments>(product);
+      ASSERT_NE(fragments, nullptr);
+      seen.push_back(*fragments);
+    });
+    std::vector<std::string> const expected = {
+      "run 1", "subrun 1:0",
+      "event 1:0:1 t=1001 artdaq::Fragments_daq_TPC_TEST artdaq::Fragments_daq_PMT_TEST "
+      "artdaq::Fragments_trig__TEST",
+      "event 1:0:2 t=1002", "subrun 1:1",
+      "event 1:1:3 t=1003 artdaq::Fragments_daq_TPC_TEST artdaq::Fragments_daq_PMT_TEST "
+      "artdaq::Fragments_trig__TEST",
+      "run 2", "run 3", "subrun 3:0",
+      "event 3:0:1 t=1001 artdaq::Fragments_daq_TPC_TEST artdaq::Fragments_daq_PMT_TEST "
+      "artdaq::Fragments_trig__TEST"};
+    EXPECT_EQ(lines, expected);
+    ASSERT_EQ(seen.size(), 9u);
+    for (std::size_t event = 0; event < 3; ++event) {
+      EXPECT_TRUE(sameFragments(seen[3 * event], makeFragments(1, 3, 40)));
+      EXPECT_TRUE(sameFragments(seen[3 * event + 1], makeFragments(2, 2, 20)));
+      EXPECT_TRUE(seen[3 * event + 2].empty());
+    }
+    EXPECT_EQ(seen[0][1].metadataWords(), 1u);
+  }
+
+  TEST_F(EventFileTest, FileHasItsFinalNameOnlyAfterClose)
+  {
+    {
+      EventFileWriter w{path};
+      writeEvent(w, art::EventID{1, 0, 1}, {});
+      EXPECT_FALSE(exists(path));
+      ASSERT_EQ(dir.entries().size(), 1u);
+      EXPECT_EQ(dir.entries()[0].rfind("events.evt.partial.", 0), 0u);
+      w.close();
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"events.evt"});
+    }
+    {
+      EventFileWriter abandoned{dir.file("abandoned.evt")};
+      writeEvent(abandoned, art::EventID{1, 0, 1}, {});
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"events.evt"});
+  }
+
+  TEST_F(EventFileTest, ProductWithoutStreamerIsRefusedAndLeavesNoTrace)
+  {
+    struct NoStreamer {};
+    Product unstreamable{art::BranchDescription{typeid(NoStreamer), "maker", "", "TEST"},
+                         std::make_unique<art::Wrapper<NoStreamer>>(std::make_unique<NoStreamer>())};
+    EventFileWriter w{path};
+    std::vector<Product> products;
+    products.push_back(fragmentsProduct("daq", "", makeFragments(1, 1, 4)));
+    products.push_back(std::move(unstreamable));
+    try {
+      writeEvent(w, art::EventID{1, 0, 1}, products);
+      FAIL() << "a product without a streamer was written";
+    }
+    catch (art::Exception const& e) {
+      EXPECT_EQ(e.categoryCode(), art::errors::DictionaryNotFound);
+      EXPECT_NE(std::string{e.what()}.find("_maker__TEST"), std::string::npos) << e.what();
+    }
+    w.close();
+    EXPECT_TRUE(readAll(path).empty());
+  }
+
+  // Where each record starts, from the intact file.
+  std::vector<std::uint64_t> recordStarts(std::string const& path)
+  {
+    std::vector<std::uint64_t> starts;
+    RecordFileReader records{path};
+    while (auto r = records.next())
+      starts.push_back(r->offset);
+    return starts;
+  }
+
+  TEST_F(EventFileTest, EveryTruncationIsReportedAtOrBeforeTheCut)
+  {
+    writeSample(3);
+    auto const bytes = readBytes(path);
+    std::string const cut = dir.file("cut.evt");
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+      writeBytes(cut, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
+      auto const offset = invalidFileOffset(cut, [&] { readAll(cut); });
+      ASSERT_LE(offset, length) << "cut at " << length;
+    }
+  }
+
+  TEST_F(EventFileTest, EveryFlippedByteIsReportedAtTheStartOfItsRecord)
+  {
+    writeSample(3);
+    auto const bytes = readBytes(path);
+    auto const starts = recordStarts(path);
+    std::string const flipped = dir.file("flipped.evt");
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      auto copy = bytes;
+      copy[at] ^= 0x10;
+      writeBytes(flipped, copy);
+      std::uint64_t expected = 0; // the preamble's own checks report offset 0
+      for (auto start : starts)
+        if (start <= at)
+          expected = start;
+      ASSERT_EQ(invalidFileOffset(flipped, [&] { readAll(flipped); }), expected) << "byte " << at;
+    }
+  }
+
+  // Files whose every checksum is right but whose structure is not.
+  struct Malformed {
+    char const* name;
+    std::function<void(RecordFileWriter&)> write;
+    char const* problem;
+  };
+
+  void record(RecordFileWriter& w, RecordKind kind, std::function<void(art::StreamWriter&)> const& fill)
+  {
+    art::StreamWriter out{w.beginRecord()};
+    fill(out);
+    w.endRecord(kind);
+  }
+
+  void run(RecordFileWriter& w, std::uint32_t number)
+  {
+    record(w, RecordKind::BeginRun, [=](art::StreamWriter& o) { o.put_u32(number); });
+  }
+
+  void subRun(RecordFileWriter& w, std::uint32_t r, std::uint32_t s)
+  {
+    record(w, RecordKind::BeginSubRun, [=](art::StreamWriter& o) {
+      o.put_u32(r);
+      o.put_u32(s);
+    });
+  }
+
+  void event(RecordFileWriter& w, std::uint32_t r, std::uint32_t s, std::uint32_t e, std::uint32_t products = 0)
+  {
+    record(w, RecordKind::Event, [=](art::StreamWriter& o) {
+      o.put_u32(r);
+      o.put_u32(s);
+      o.put_u32(e);
+      o.put_u64(0);
+      o.put_u32(products);
+    });
+  }
+
+  void end(RecordFileWriter& w, std::uint64_t records, std::uint64_t events)
+  {
+    record(w, RecordKind::EndOfFile, [=](art::StreamWriter& o) {
+      o.put_u64(records);
+      o.put_u64(events);
+    });
+  }
+
+  Malformed const malformed[] = {
+    {"event before its run", [](auto& w) { event(w, 1, 0, 1); end(w, 1, 1); }, "does not follow the start of its subrun"},
+    {"event of another subrun", [](auto& w) { run(w, 1); subRun(w, 1, 0); event(w, 1, 2, 1); end(w, 3, 1); },
+     "does not follow the start of its subrun"},
+    {"subrun of another run", [](auto& w) { run(w, 1); subRun(w, 2, 0); end(w, 2, 0); },
+     "does not follow the start of its run"},
+    {"unknown record kind", [](auto& w) { record(w, RecordKind{77}, [](auto&) {}); end(w, 1, 0); },
+     "unknown record kind 77"},
+    {"missing end record", [](auto& w) { run(w, 1); }, "without an end-of-file record"},
+    {"end record miscounts", [](auto& w) { run(w, 1); subRun(w, 1, 0); event(w, 1, 0, 1); end(w, 3, 2); },
+     "counts 3 records and 2 events"},
+    {"record with extra bytes", [](auto& w) { record(w, RecordKind::BeginRun, [](auto& o) { o.put_u64(1); }); },
+     "4 bytes after its last field"},
+    {"record too short", [](auto& w) { record(w, RecordKind::BeginSubRun, [](auto& o) { o.put_u32(1); }); },
+     "ends inside its subrun number"},
+    {"product count beyond the record", [](auto& w) { run(w, 1); subRun(w, 1, 0); event(w, 1, 0, 1, 0xFFFFFFFFu); },
+     "product count 4294967295 cannot fit"},
+    {"product size beyond the record",
+     [](auto& w) {
+       run(w, 1);
+       subRun(w, 1, 0);
+       record(w, RecordKind::Event, [](art::StreamWriter& o) {
+         o.put_u32(1);
+         o.put_u32(0);
+         o.put_u32(1);
+         o.put_u64(0);
+         o.put_u32(1);
+         for (int i = 0; i < 4; ++i)
+           o.put_u32(0);
+         o.put_u64(~0ull);
+       });
+     },
+     "ends inside its product data"},
+  };
+
+  TEST_F(EventFileTest, MalformedStructureIsReported)
+  {
+    for (auto const& m : malformed) {
+      std::string const file = dir.file("malformed.evt");
+      {
+        RecordFileWriter w{file};
+        m.write(w);
+        w.commit();
+      }
+      try {
+        readAll(file);
+        ADD_FAILURE() << m.name << ": read without error";
+      }
+      catch (art::Exception const& e) {
+        EXPECT_EQ(e.categoryCode(), art::errors::InvalidFile) << m.name;
+        EXPECT_NE(std::string{e.what()}.find(m.problem), std::string::npos) << m.name << ": " << e.what();
+        EXPECT_NE(std::string{e.what()}.find("'" + file + "' at byte offset "), std::string::npos) << e.what();
+      }
+    }
+  }
+
+  // Checksums right, product data wrong: the product's own reader must refuse.
+  TEST_F(EventFileTest, StoredProductsThatCannotBeRebuiltAreReported)
+  {
+    std::vector<std::uint8_t> emptyPlusWord(16, 0);
+    std::vector<std::uint8_t> headerless(8 * 3, 0);
+    headerless[0] = 1; // one fragment
+    headerless[8] = 1; // of one word, too short for a header
+    struct {
+      char const* type;
+      std::vector<std::uint8_t> data;
+      art::errors::ErrorCodes code;
+      char const* problem;
+    } const cases[] = {
+      {"no::SuchType", {}, art::errors::DictionaryNotFound, "no streamer is registered for type no::SuchType"},
+      {"artdaq::Fragments", emptyPlusWord, art::errors::InvalidFile, "leaves 8 of its 16 bytes unread"},
+      {"artdaq::Fragments", headerless, art::errors::InvalidFile,
+       "product artdaq::Fragments_daq_TPC_TEST cannot be rebuilt from its data"},
+    };
+    for (auto const& c : cases) {
+      {
+        RecordFileWriter w{path};
+        run(w, 1);
+        subRun(w, 1, 0);
+        record(w, RecordKind::Event, [&c](art::StreamWriter& o) {
+          for (std::uint32_t field : {1u, 0u, 1u})
+            o.put_u32(field);
+          o.put_u64(0);
+          o.put_u32(1);
+          for (std::string name : {c.type, "daq", "TPC", "TEST"}) {
+            o.put_u32(static_cast<std::uint32_t>(name.size()));
+            o.put_bytes(name.data(), name.size());
+          }
+          o.put_u64(c.data.size());
+          o.put_bytes(c.data.data(), c.data.size());
+        });
+        end(w, 3, 1);
+        w.commit();
+      }
+      try {
+        readAll(path);
+        ADD_FAILURE() << c.problem << ": no error";
+      }
+      catch (art::Exception const& e) {
+        EXPECT_EQ(e.categoryCode(), c.code) << e.what();
+        EXPECT_NE(std::string{e.what()}.find(c.problem), std::string::npos) << e.what();
+        EXPECT_NE(std::string{e.what()}.find(path), std::string::npos) << e.what();
+      }
+    }
+  }
+
+  TEST_F(EventFileTest, ForeignFilesAndOtherVersionsAreRefused)
+  {
+    writeSample(1);
+    auto const good = readBytes(path);
+    auto newer = good;
+    newer[8] = 2;
+    std::uint32_t const crc = crc32c(newer.data(), 12);
+    for (int i = 0; i < 4; ++i)
+      newer[12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+    auto trailing = good;
+    trailing.push_back(0);
+    struct {
+      char const* name;
+      std::vector<std::uint8_t> bytes;
+      std::uint64_t offset;
+      char const* problem;
+    } const cases[] = {
+      {"text", {'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd', '!', '\n', '\n', '\n'}, 0,
+       "not an event file"},
+      {"empty", {}, 0, "too short to be an event file"},
+      {"newer version", newer, 8, "format version 2 is not supported"},
+      {"trailing byte", trailing, good.size(), "1 bytes follow the end-of-file record"},
+    };
+    for (auto const& c : cases) {
+      std::string const file = dir.file(c.name);
+      writeBytes(file, c.bytes);
+      EXPECT_EQ(invalidFileOffset(file, [&] { readAll(file); }), c.offset) << c.name;
+      try {
+        readAll(file);
+      }
+      catch (std::exception const& e) {
+        EXPECT_NE(std::string{e.what()}.find(c.problem), std::string::npos) << e.what();
+      }
+    }
+  }
+
+  TEST_F(EventFileTest, MissingFileIsAnOpenError)
+  {
+    try {
+      EventFileReader reader{dir.file("absent.evt")};
+      FAIL();
+    }
+    catch (art::Exception const& e) {
+      EXPECT_EQ(e.categoryCode(), art::errors::FileOpenError);
+      EXPECT_NE(std::string{e.what()}.find("absent.evt"), std::string::npos);
+    }
+  }
+
+}
