@@ -218,10 +218,12 @@ TEST_F(Client, ErrorPrefixes)
     auto const [category, message] = failure([&] { c.query(e.sql, false); });
     EXPECT_EQ(category, "dbi::query");
     EXPECT_TRUE(starts_with(message, e.prefix)) << message;
-    if (std::string{e.prefix} == "unknown exception")
+    if (std::string{e.prefix} == "unknown exception") {
       EXPECT_EQ(message, "unknown exception");
-    else
+    }
+    else {
       EXPECT_GT(message.size(), std::string{e.prefix}.size()); // the server's text follows
+    }
   }
   // The client goes on working after each of them.
   EXPECT_EQ(c.query("SELECT 3 AS x", false).get<int>("x", 0), 3);
