@@ -1,0 +1,50 @@
+#ifndef art_Framework_Principal_Principal_h
+#define art_Framework_Principal_Principal_h
+// The products of one run, subrun or event, each with its description.
+//
+// Sources insert what they read with put(description, product); modules put
+// through art::Event and the framework forwards here. Lookups by type, label
+// and instance take an empty process to mean "the latest process": the
+// product inserted last among the matches.
+
+#include "canvas/Persistency/Common/EDProduct.h"
+#include "canvas/Persistency/Provenance/BranchDescription.h"
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace art {
+  class Principal {
+  public:
+    struct Product {
+      BranchDescription description;
+      std::unique_ptr<EDProduct> product;
+    };
+
+    Principal() = default;
+    Principal(Principal const&) = delete;
+    Principal& operator=(Principal const&) = delete;
+    virtual ~Principal() = default;
+
+    // Throws art::Exception ProductPutFailure for a null product, a product
+    // whose type is not the description's, and a second product with the
+    // same type, label, instance and process.
+    void put(BranchDescription const& description, std::unique_ptr<EDProduct> product);
+
+    // Null when nothing matches; valid until the next put.
+    Product const* find(std::type_info const& type,
+                        std::string const& label,
+                        std::string const& instance,
+                        std::string const& process) const;
+
+    // Every product, in the order inserted.
+    std::vector<Product> const& products() const { return products_; }
+
+  private:
+    std::vector<Product> products_;
+  };
+}
+
+#endif

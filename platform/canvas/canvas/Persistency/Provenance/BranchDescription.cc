@@ -1,0 +1,29 @@
+#include "canvas/Persistency/Provenance/BranchDescription.h"
+
+#include "canvas/Persistency/Common/Streamer.h"
+
+#include <utility>
+
+namespace art {
+  BranchDescription::BranchDescription(std::type_info const& type,
+                                       std::string moduleLabel,
+                                       std::string instance,
+                                       std::string processName)
+    : type_{&type}
+    , friendly_{art::friendlyClassName(type)}
+    , label_{std::move(moduleLabel)}
+    , instance_{std::move(instance)}
+    , process_{std::move(processName)}
+  {}
+
+  std::string BranchDescription::branchName() const
+  {
+    return friendly_ + '_' + label_ + '_' + instance_ + '_' + process_;
+  }
+
+  bool BranchDescription::sameProductAs(BranchDescription const& other) const
+  {
+    return *type_ == *other.type_ && label_ == other.label_ &&
+           instance_ == other.instance_ && process_ == other.process_;
+  }
+}
