@@ -19,17 +19,19 @@ public:
   explicit ByteCodec(std::string name) : name_(std::move(name)) {}
   std::string const& name() const override { return name_; }
 
+  // The buffer keeps the size of the bound, so repeated passes don't pay for
+  // clearing it; code_bits says how much of it holds the code.
   void encode(SampleSpan in, Encoded& out) final {
     std::size_t const raw_bytes = in.size() * sizeof(std::uint16_t);
-    out.bytes.resize(bound(raw_bytes));
-    std::size_t const n = compress(in.begin, raw_bytes, out.bytes.data(), out.bytes.size());
-    out.bytes.resize(n);
+    std::size_t const cap = bound(raw_bytes);
+    if (out.bytes.size() < cap) out.bytes.resize(cap);
+    std::size_t const n = compress(in.begin, raw_bytes, out.bytes.data(), cap);
     out.stored_bits = out.code_bits = 8 * static_cast<std::uint64_t>(n);
   }
 
   void decode(Encoded const& in, std::uint16_t* out, std::uint16_t* out_end) final {
     std::size_t const raw_bytes = static_cast<std::size_t>(out_end - out) * sizeof(std::uint16_t);
-    std::size_t const n = decompress(in.bytes.data(), in.bytes.size(), out, raw_bytes);
+    std::size_t const n = decompress(in.bytes.data(), static_cast<std::size_t>(in.code_bits / 8), out, raw_bytes);
     if (n != raw_bytes)
       throw std::runtime_error(name_ + ": decoded " + std::to_string(n) + " bytes, expected " +
                                std::to_string(raw_bytes));

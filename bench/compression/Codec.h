@@ -16,12 +16,13 @@ struct SampleSpan {
 };
 
 // The coded form of one record. A codec keeps whichever buffer suits it
-// (64-bit code words or bytes) and says how many bits it stores.
+// (64-bit code words or bytes); the buffer is sized once and reused, so it
+// may be longer than the code, which takes its first code_bits bits.
 struct Encoded {
   std::vector<std::uint64_t> words;
   std::vector<unsigned char> bytes;
-  std::uint64_t code_bits = 0;    // what the decoder needs to know, for word codecs
-  std::uint64_t stored_bits = 0;  // what the codec keeps: whole words or whole bytes
+  std::uint64_t code_bits = 0;
+  std::uint64_t stored_bits = 0;  // what a product would keep: whole words or whole bytes
 };
 
 class Codec {

@@ -36,14 +36,18 @@ public:
       signed_[i] = static_cast<FLAC__int32>(in.begin[i]) - offset_;
     }
     out.bytes.clear();
-    bool ok = FLAC__stream_encoder_set_channels(encoder_, 1) &&
+    // 12- and 14-bit streams lie outside FLAC's streamable subset.
+    bool ok = FLAC__stream_encoder_set_streamable_subset(encoder_, false) &&
+              FLAC__stream_encoder_set_channels(encoder_, 1) &&
               FLAC__stream_encoder_set_bits_per_sample(encoder_, bits_) &&
               FLAC__stream_encoder_set_sample_rate(encoder_, 96000) &&
               FLAC__stream_encoder_set_compression_level(encoder_, 8) &&
               FLAC__stream_encoder_set_total_samples_estimate(encoder_, in.size());
-    if (!ok || FLAC__stream_encoder_init_stream(encoder_, &FlacCodec::writeEncoded, nullptr, nullptr, nullptr, &out) !=
-                   FLAC__STREAM_ENCODER_INIT_STATUS_OK)
-      throw std::runtime_error("flac: cannot start the encoder");
+    if (!ok) throw std::runtime_error("flac: encoder refused its settings");
+    FLAC__StreamEncoderInitStatus const init =
+        FLAC__stream_encoder_init_stream(encoder_, &FlacCodec::writeEncoded, nullptr, nullptr, nullptr, &out);
+    if (init != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+      throw std::runtime_error(std::string("flac: cannot start the encoder: ") + FLAC__StreamEncoderInitStatusString[init]);
     ok = in.size() == 0 ||
          FLAC__stream_encoder_process_interleaved(encoder_, signed_.data(), static_cast<std::uint32_t>(in.size()));
     ok = FLAC__stream_encoder_finish(encoder_) && ok;
@@ -52,7 +56,7 @@ public:
   }
 
   void decode(Encoded const& in, std::uint16_t* out, std::uint16_t* out_end) override {
-    DecodeState state{in.bytes.data(), in.bytes.data() + in.bytes.size(), out, out_end, offset_, false};
+    DecodeState state{in.bytes.data(), in.bytes.data() + in.code_bits / 8, out, out_end, offset_, false};
     if (FLAC__stream_decoder_init_stream(decoder_, &FlacCodec::readEncoded, nullptr, nullptr, nullptr, nullptr,
                                          &FlacCodec::writeDecoded, nullptr, &FlacCodec::onError,
                                          &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK)

@@ -8,7 +8,7 @@ namespace quarlen::bench {
 struct TimingPolicy {
   double min_seconds = 0.2;    // one trial repeats the pass until this much time has gone
   int trials = 3;              // the best trial counts
-  double budget_seconds = 2.0; // no further trial starts once this much time has gone
+  double budget_seconds = 1.0; // no further trial starts once this much time has gone
 };
 
 // Seconds of the fastest pass: each trial runs `pass` until min_seconds have

@@ -22,7 +22,7 @@ DataSetReport benchmark(DataSet const& set, Options const& options) {
   report.training_records = set.training.size();
   report.entropy_samples = entropyBits(sampleHistogram(set.coded));
   report.entropy_differences = entropyBits(differenceHistogram(set.coded));
-  for (auto& codec : makeCodecs(set, options.codecs)) report.codecs.push_back(measureCodec(*codec, set, options.timing));
+  for (auto& codec : makeCodecs(set, options.max_code_length, options.codecs)) report.codecs.push_back(measureCodec(*codec, set, options.timing));
   report.targets = checkTargets(report.codecs, report.entropy_samples, report.entropy_differences);
   return report;
 }
