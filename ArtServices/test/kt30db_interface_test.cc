@@ -2,13 +2,13 @@
 // test server.
 
 #include "ArtServices/kt30db_interface.h"
+#include "ArtServices/test/pause_recorder.h"
 #include "ArtServices/test/pg_test_server.h"
 
 #include "messagefacility/MessageLogger/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,29 +21,15 @@
 #include <thread>
 #include <vector>
 
-// The retry pauses are recorded here: this definition takes the place of the
-// C library's for the whole test program, records the pause, runs the test's
-// hook for it and then sleeps through the real function.
-namespace {
-std::vector<useconds_t> pauses;
-std::function<void(std::size_t)> on_pause; // called with the pause's number, from 1
-} // namespace
-
-extern "C" int usleep(useconds_t us)
-{
-  pauses.push_back(us);
-  if (on_pause)
-    on_pause(pauses.size());
-  using usleep_fn = int (*)(useconds_t);
-  static auto const real = reinterpret_cast<usleep_fn>(dlsym(RTLD_NEXT, "usleep"));
-  return real(us);
-}
-
 namespace {
 
 using quarlen::pgtest::admin_exec;
 using quarlen::pgtest::server;
 using quarlen::pgtest::settings;
+using quarlen::pgtest::pause_recorder;
+auto& pauses = pause_recorder::pauses;
+auto& on_pause = pause_recorder::on_pause;
+auto const tenths = pause_recorder::tenths;
 
 // The client with the service's view: disconnect is protected.
 struct client : kt30::db::interface {
@@ -71,14 +57,6 @@ std::pair<std::string, std::string> failure(std::function<void()> const& f)
 bool starts_with(std::string const& text, std::string const& prefix)
 {
   return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::vector<useconds_t> tenths(int n)
-{
-  std::vector<useconds_t> out;
-  for (int i = 1; i <= n; ++i)
-    out.push_back(static_cast<useconds_t>(i) * 100000u);
-  return out;
 }
 
 // A loopback port that nothing listens on.
@@ -125,12 +103,8 @@ std::vector<mf::CapturedMessage> messages_of(mf::ScopedCapture const& capture,
 
 class Client : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    pauses.clear();
-    on_pause = nullptr;
-  }
-  void TearDown() override { on_pause = nullptr; }
+  void SetUp() override { pause_recorder::reset(); }
+  void TearDown() override { pause_recorder::reset(); }
 };
 
 TEST_F(Client, ConstructionContactsNoServer)
