@@ -16,8 +16,7 @@ namespace {
 // exactly the record's bytes.
 class ByteCodec : public Codec {
 public:
-  explicit ByteCodec(std::string name) : name_(std::move(name)) {}
-  std::string const& name() const override { return name_; }
+  using Codec::Codec;
 
   // The buffer keeps the size of the bound, so repeated passes don't pay for
   // clearing it; code_bits says how much of it holds the code.
@@ -33,7 +32,7 @@ public:
     std::size_t const raw_bytes = static_cast<std::size_t>(out_end - out) * sizeof(std::uint16_t);
     std::size_t const n = decompress(in.bytes.data(), static_cast<std::size_t>(in.code_bits / 8), out, raw_bytes);
     if (n != raw_bytes)
-      throw std::runtime_error(name_ + ": decoded " + std::to_string(n) + " bytes, expected " +
+      throw std::runtime_error(name() + ": decoded " + std::to_string(n) + " bytes, expected " +
                                std::to_string(raw_bytes));
   }
 
@@ -43,10 +42,7 @@ protected:
   virtual std::size_t compress(void const* src, std::size_t n, unsigned char* dst, std::size_t cap) = 0;
   virtual std::size_t decompress(unsigned char const* src, std::size_t n, void* dst, std::size_t cap) = 0;
 
-  [[noreturn]] void fail(std::string const& what) const { throw std::runtime_error(name_ + ": " + what); }
-
-private:
-  std::string name_;
+  [[noreturn]] void fail(std::string const& what) const { throw std::runtime_error(name() + ": " + what); }
 };
 
 class ZstdCodec final : public ByteCodec {
@@ -60,8 +56,6 @@ public:
     ZSTD_freeCCtx(cctx_);
     ZSTD_freeDCtx(dctx_);
   }
-  ZstdCodec(ZstdCodec const&) = delete;
-  ZstdCodec& operator=(ZstdCodec const&) = delete;
 
 private:
   std::size_t bound(std::size_t raw_bytes) const override { return ZSTD_compressBound(raw_bytes); }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarlen::bench {
@@ -27,12 +28,20 @@ struct Encoded {
 
 class Codec {
 public:
+  explicit Codec(std::string name) : name_(std::move(name)) {}
   virtual ~Codec() = default;
-  virtual std::string const& name() const = 0;
+  Codec(Codec const&) = delete;
+  Codec& operator=(Codec const&) = delete;
+
+  // The name the results are reported under, e.g. "zstd -1".
+  std::string const& name() const { return name_; }
   // Codes one record into `out`, reusing the buffers it already holds.
   virtual void encode(SampleSpan in, Encoded& out) = 0;
   // Rebuilds the record into [out, out_end); throws on a code it can't decode.
   virtual void decode(Encoded const& in, std::uint16_t* out, std::uint16_t* out_end) = 0;
+
+private:
+  std::string name_;
 };
 
 }  // namespace quarlen::bench

@@ -15,7 +15,7 @@ namespace {
 class FlacCodec final : public Codec {
 public:
   explicit FlacCodec(unsigned sample_bits)
-      : name_("flac -8"), bits_(checkedWidth(sample_bits)), offset_(1 << (bits_ - 1)),
+      : Codec("flac -8"), bits_(checkedWidth(sample_bits)), offset_(1 << (bits_ - 1)),
         encoder_(FLAC__stream_encoder_new()), decoder_(FLAC__stream_decoder_new()) {
     if (!encoder_ || !decoder_) throw std::runtime_error("flac: cannot create a coder");
   }
@@ -23,10 +23,6 @@ public:
     FLAC__stream_encoder_delete(encoder_);
     FLAC__stream_decoder_delete(decoder_);
   }
-  FlacCodec(FlacCodec const&) = delete;
-  FlacCodec& operator=(FlacCodec const&) = delete;
-
-  std::string const& name() const override { return name_; }
 
   void encode(SampleSpan in, Encoded& out) override {
     std::uint32_t const limit = 1u << bits_;
@@ -119,7 +115,6 @@ private:
     static_cast<DecodeState*>(data)->failed = true;
   }
 
-  std::string name_;
   unsigned bits_;
   FLAC__int32 offset_;
   FLAC__StreamEncoder* encoder_;

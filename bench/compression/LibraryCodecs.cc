@@ -17,8 +17,7 @@ namespace {
 // and reuses it, and a product keeps the code's whole words.
 class WordCodec : public Codec {
 public:
-  explicit WordCodec(std::string name) : name_(std::move(name)) {}
-  std::string const& name() const final { return name_; }
+  using Codec::Codec;
 
   void encode(SampleSpan in, Encoded& out) final {
     std::size_t const payload_words = (16 + 2 * in.size() + 7) / 8;
@@ -36,9 +35,6 @@ protected:
   virtual std::uint64_t code(SampleSpan in, kt30::DataVec& out) = 0;
   virtual void decodeWords(std::uint64_t bits, std::uint64_t const* words, std::size_t n_words, std::uint16_t* out,
                            std::uint16_t* out_end) = 0;
-
-private:
-  std::string name_;
 };
 
 kt30::SymTable trainTable(std::vector<Record> const& training, bool use_diffs, unsigned max_code_length) {

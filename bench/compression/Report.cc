@@ -28,7 +28,7 @@ std::string ratio(double bits_per_sample) {
   return bits_per_sample > 0 ? format("%.2f", 16 / bits_per_sample) : "-";
 }
 
-nlohmann::json number(double value) { return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(); }
+nlohmann::ordered_json number(double value) { return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(); }
 
 }  // namespace
 
@@ -61,11 +61,11 @@ void printTable(std::ostream& out, DataSetReport const& r) {
 }
 
 void printJson(std::ostream& out, std::vector<DataSetReport> const& reports) {
-  nlohmann::json sets = nlohmann::json::array();
+  nlohmann::ordered_json sets = nlohmann::ordered_json::array();
   for (DataSetReport const& r : reports) {
-    nlohmann::json codecs = nlohmann::json::array();
+    nlohmann::ordered_json codecs = nlohmann::ordered_json::array();
     for (CodecResult const& c : r.codecs) {
-      nlohmann::json j = {{"name", c.codec},
+      nlohmann::ordered_json j = {{"name", c.codec},
                           {"bits_per_sample", number(c.bits_per_sample)},
                           {"encode_MBps", number(c.encode_mb_per_s)},
                           {"decode_MBps", number(c.decode_mb_per_s)},
@@ -73,7 +73,7 @@ void printJson(std::ostream& out, std::vector<DataSetReport> const& reports) {
       if (!c.error.empty()) j["error"] = c.error;
       codecs.push_back(std::move(j));
     }
-    nlohmann::json targets = nlohmann::json::array();
+    nlohmann::ordered_json targets = nlohmann::ordered_json::array();
     for (TargetCheck const& t : r.targets)
       targets.push_back({{"codec", t.codec},
                          {"quantity", t.quantity},
@@ -91,7 +91,7 @@ void printJson(std::ostream& out, std::vector<DataSetReport> const& reports) {
                     {"codecs", std::move(codecs)},
                     {"targets", std::move(targets)}});
   }
-  out << nlohmann::json{{"data_sets", std::move(sets)}}.dump(2) << '\n';
+  out << nlohmann::ordered_json{{"data_sets", std::move(sets)}}.dump(2) << '\n';
 }
 
 bool allLossless(std::vector<DataSetReport> const& reports) {

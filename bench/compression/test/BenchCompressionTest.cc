@@ -109,6 +109,10 @@ void expectAllLossless(RunResult const& r, std::vector<std::string> const& data_
 
 }  // namespace
 
+TEST_F(BenchCompression, EveryCodecIsLosslessOnSimulatedFragments) {
+  expectAllLossless(runBench({"--quick", "--json"}), {"V1720", "V1724"});
+}
+
 TEST_F(BenchCompression, EveryCodecIsLosslessOnRawSamples) {
   std::string const file = writeNoise(20000);
   expectAllLossless(runBench({"--quick", "--json", "--raw", file, "--bits", "12", "--record-samples", "3000"}),
