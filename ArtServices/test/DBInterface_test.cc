@@ -3,6 +3,7 @@
 
 #include "ArtServices/DBInterface.h"
 #include "ArtServices/test/pause_recorder.h"
+#include "ArtServices/test/failure.h"
 #include "ArtServices/test/pg_test_server.h"
 
 #include "art/Framework/Principal/Run.h"
@@ -27,6 +28,7 @@ namespace {
 
 using quarlen::pgtest::connections_of;
 using quarlen::pgtest::pause_recorder;
+using quarlen::pgtest::failure;
 using quarlen::pgtest::server;
 using quarlen::pgtest::settings;
 
@@ -66,17 +68,6 @@ keys with(keys k, keys const& more)
 int backend_pid(kt30::DBInterface& db, bool autocommit)
 {
   return db.query("SELECT pg_backend_pid() AS pid", autocommit).get<int>("pid", 0);
-}
-
-std::pair<std::string, std::string> failure(std::function<void()> const& f)
-{
-  try {
-    f();
-  }
-  catch (cet::exception const& e) {
-    return {e.category(), e.explain_self()};
-  }
-  return {"no exception", ""};
 }
 
 class Service : public ::testing::Test {

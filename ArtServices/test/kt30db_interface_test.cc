@@ -3,6 +3,7 @@
 
 #include "ArtServices/kt30db_interface.h"
 #include "ArtServices/test/pause_recorder.h"
+#include "ArtServices/test/failure.h"
 #include "ArtServices/test/pg_test_server.h"
 
 #include "messagefacility/MessageLogger/MessageCapture.h"
@@ -24,6 +25,7 @@
 namespace {
 
 using quarlen::pgtest::admin_exec;
+using quarlen::pgtest::failure;
 using quarlen::pgtest::server;
 using quarlen::pgtest::settings;
 using quarlen::pgtest::pause_recorder;
@@ -41,17 +43,6 @@ client make_client(settings const& s, bool verbose = false, std::string const& w
                    std::string const& write_port = "5432")
 {
   return client{s.host, s.port, s.database, s.user, s.password, write_host, write_port, verbose};
-}
-
-std::pair<std::string, std::string> failure(std::function<void()> const& f)
-{
-  try {
-    f();
-  }
-  catch (cet::exception const& e) {
-    return {e.category(), e.explain_self()};
-  }
-  return {"no exception", ""};
 }
 
 bool starts_with(std::string const& text, std::string const& prefix)

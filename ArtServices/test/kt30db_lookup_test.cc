@@ -2,6 +2,7 @@
 // send read from the verbose log.
 
 #include "ArtServices/kt30db_interface.h"
+#include "ArtServices/test/failure.h"
 #include "ArtServices/test/pg_test_server.h"
 
 #include "messagefacility/MessageLogger/MessageCapture.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using quarlen::pgtest::failure;
 using quarlen::pgtest::rows;
 using quarlen::pgtest::test_exec;
 
@@ -23,17 +25,6 @@ struct client : kt30::db::interface {
   {}
   using interface::set_current_run;
 };
-
-std::pair<std::string, std::string> failure(std::function<void()> const& f)
-{
-  try {
-    f();
-  }
-  catch (cet::exception const& e) {
-    return {e.category(), e.explain_self()};
-  }
-  return {"no exception", ""};
-}
 
 std::vector<std::string> sql_of(mf::ScopedCapture const& capture)
 {

@@ -1,6 +1,7 @@
 // The result table built from real server results.
 
 #include "ArtServices/kt30db_result.h"
+#include "ArtServices/test/failure.h"
 #include "ArtServices/test/pg_test_server.h"
 
 #include <boost/token_functions.hpp>
@@ -25,6 +26,7 @@ struct result_test_access {
 namespace {
 
 using kt30::db::result;
+using quarlen::pgtest::failure;
 using quarlen::pgtest::server;
 
 // One connection for all cases; each statement's result is turned into a table.
@@ -37,19 +39,6 @@ result select(std::string const& sql)
   }();
   pqxx::nontransaction n{*c};
   return result{n.exec(sql)};
-}
-
-// Runs f and returns the category and message of the cet::exception it throws.
-template <class F>
-std::pair<std::string, std::string> failure(F&& f)
-{
-  try {
-    f();
-  }
-  catch (cet::exception const& e) {
-    return {e.category(), e.explain_self()};
-  }
-  return {"no exception", ""};
 }
 
 TEST(ResultTable, ColumnsAreOrderedByNameNotByStatement)
