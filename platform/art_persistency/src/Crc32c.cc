@@ -1,6 +1,7 @@
 #include "art_persistency/Crc32c.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -35,7 +36,7 @@ namespace {
 
 }
 
-std::uint32_t art::eventfile::crc32c(void const* data, std::size_t size, std::uint32_t crc) noexcept
+std::uint32_t art::eventfile::detail::crc32cPortable(void const* data, std::size_t size, std::uint32_t crc) noexcept
 {
   auto const* p = static_cast<unsigned char const*>(data);
   std::uint32_t c = ~crc;
@@ -50,3 +51,50 @@ std::uint32_t art::eventfile::crc32c(void const* data, std::size_t size, std::ui
     c = (c >> 8) ^ tables[0][(c ^ *p) & 0xFFu];
   return ~c;
 }
+
+#if defined(__x86_64__)
+
+namespace {
+
+  __attribute__((target("sse4.2"))) std::uint32_t crc32cInstruction(void const* data,
+                                                                    std::size_t size,
+                                                                    std::uint32_t crc) noexcept
+  {
+    auto const* p = static_cast<unsigned char const*>(data);
+    std::uint64_t c = ~crc;
+    for (; size >= 8; size -= 8, p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      c = __builtin_ia32_crc32di(c, word);
+    }
+    auto c32 = static_cast<std::uint32_t>(c);
+    for (; size > 0; --size, ++p)
+      c32 = __builtin_ia32_crc32qi(c32, *p);
+    return ~c32;
+  }
+
+  bool detectCrcInstruction()
+  {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.2");
+  }
+
+  // Until this is initialised (a checksum computed by another library's
+  // static initialiser) it reads false and the portable form is used.
+  bool const haveCrcInstruction = detectCrcInstruction();
+
+}
+
+std::uint32_t art::eventfile::crc32c(void const* data, std::size_t size, std::uint32_t crc) noexcept
+{
+  return haveCrcInstruction ? crc32cInstruction(data, size, crc) : detail::crc32cPortable(data, size, crc);
+}
+
+#else
+
+std::uint32_t art::eventfile::crc32c(void const* data, std::size_t size, std::uint32_t crc) noexcept
+{
+  return detail::crc32cPortable(data, size, crc);
+}
+
+#endif

@@ -7,6 +7,7 @@
 #include <vector>
 
 using art::eventfile::crc32c;
+using art::eventfile::detail::crc32cPortable;
 
 namespace {
 
@@ -32,8 +33,10 @@ namespace {
       {bytesOf(32, [](std::size_t) -> std::uint8_t { return 0xFF; }), 0x62A8AB43u},
       {bytesOf(32, [](std::size_t i) { return static_cast<std::uint8_t>(i); }), 0x46DD794Eu},
     };
-    for (auto const& c : cases)
+    for (auto const& c : cases) {
       EXPECT_EQ(crc32c(c.data.data(), c.data.size()), c.crc);
+      EXPECT_EQ(crc32cPortable(c.data.data(), c.data.size(), 0), c.crc);
+    }
   }
 
   // One bit at a time, straight from the definition.
@@ -55,6 +58,7 @@ namespace {
       for (std::size_t n = 0; start + n <= data.size(); ++n) {
         std::uint32_t const expected = bitwiseCrc32c(data.data() + start, n);
         ASSERT_EQ(crc32c(data.data() + start, n), expected) << "start " << start << " length " << n;
+        ASSERT_EQ(crc32cPortable(data.data() + start, n, 0), expected) << "start " << start << " length " << n;
         std::size_t const split = n / 3;
         ASSERT_EQ(crc32c(data.data() + start + split, n - split, crc32c(data.data() + start, split)), expected)
           << "start " << start << " length " << n << " split " << split;
