@@ -173,7 +173,7 @@ TEST_F(Service, DefaultsGiveOneQuietConnection)
   kt30::DBInterface db{pset(with(keys_for(s), {{"write_port", "\"1\""}})), registry_};
   mf::ScopedCapture capture;
   EXPECT_EQ(backend_pid(db, true), backend_pid(db, false));
-  EXPECT_EQ(connections_of(s.user), 1);
+  EXPECT_EQ(connections_of(s.user, 1), 1);
   EXPECT_TRUE(capture.messages().empty()); // verbose is off
 }
 
@@ -186,7 +186,7 @@ TEST_F(Service, VerboseAndWriteServer)
                        registry_};
   mf::ScopedCapture capture;
   EXPECT_NE(backend_pid(db, true), backend_pid(db, false));
-  EXPECT_EQ(connections_of(s.user), 2);
+  EXPECT_EQ(connections_of(s.user, 2), 2);
   ASSERT_EQ(capture.messages().size(), 2u);
   EXPECT_EQ(capture.messages()[0].text, "SELECT pg_backend_pid() AS pid");
 }
@@ -220,7 +220,7 @@ TEST_F(Service, RunWatchesSetTheRunAndDropConnections)
     registry_.sPreBeginRun.invoke(run);
     int const seen = db.current_run();
     backend_pid(db, false); // what a module's beginRun does
-    EXPECT_EQ(connections_of(s.user), 1);
+    EXPECT_EQ(connections_of(s.user, 1), 1);
     registry_.sPostBeginRun.invoke(run);
     return seen;
   };
@@ -231,19 +231,19 @@ TEST_F(Service, RunWatchesSetTheRunAndDropConnections)
   EXPECT_EQ(db.current_run(), -1);
   backend_pid(db, false);
   backend_pid(db, true);
-  EXPECT_EQ(connections_of(s.user), 2); // opened before the first run
+  EXPECT_EQ(connections_of(s.user, 2), 2); // opened before the first run
 
   EXPECT_EQ(begin_run(7), 7);
-  EXPECT_EQ(connections_of(s.user), 0);
+  EXPECT_EQ(connections_of(s.user, 0), 0);
   backend_pid(db, false); // during the run's events
   backend_pid(db, true);
-  EXPECT_EQ(connections_of(s.user), 2);
+  EXPECT_EQ(connections_of(s.user, 2), 2);
   end_run(7);
-  EXPECT_EQ(connections_of(s.user), 0);
+  EXPECT_EQ(connections_of(s.user, 0), 0);
   EXPECT_EQ(db.current_run(), 7); // kept until the next run begins
 
   EXPECT_EQ(begin_run(8), 8);
-  EXPECT_EQ(connections_of(s.user), 0);
+  EXPECT_EQ(connections_of(s.user, 0), 0);
   end_run(8);
   EXPECT_EQ(db.current_run(), 8);
   // The watches leave the client usable.

@@ -346,7 +346,7 @@ TEST_F(Client, WriteServerTakesOnlyCommittingQueries)
   int const writer = backend_pid(c, true);
   EXPECT_NE(reader, writer);
   EXPECT_EQ(backend_pid(c, false), reader);
-  EXPECT_EQ(quarlen::pgtest::connections_of(s.user), 2);
+  EXPECT_EQ(quarlen::pgtest::connections_of(s.user, 2), 2);
 
   // A committing query that meets the ended write backend retries on the
   // write connection alone; the read connection stays as it was.
@@ -358,7 +358,7 @@ TEST_F(Client, WriteServerTakesOnlyCommittingQueries)
   EXPECT_EQ(backend_pid(c, false), reader);
 
   c.disconnect();
-  EXPECT_EQ(quarlen::pgtest::connections_of(s.user), 0);
+  EXPECT_EQ(quarlen::pgtest::connections_of(s.user, 0), 0);
 }
 
 TEST_F(Client, WithoutWriteServerCommitsOnTheReadConnection)
@@ -366,9 +366,9 @@ TEST_F(Client, WithoutWriteServerCommitsOnTheReadConnection)
   auto const s = quarlen::pgtest::scratch_role("kt30db_single");
   auto c = make_client(s);
   EXPECT_EQ(backend_pid(c, true), backend_pid(c, false));
-  EXPECT_EQ(quarlen::pgtest::connections_of(s.user), 1);
+  EXPECT_EQ(quarlen::pgtest::connections_of(s.user, 1), 1);
   c.disconnect();
-  EXPECT_EQ(quarlen::pgtest::connections_of(s.user), 0);
+  EXPECT_EQ(quarlen::pgtest::connections_of(s.user, 0), 0);
   // Disconnecting is not final: the next query opens the connection again.
   EXPECT_NO_THROW(backend_pid(c, false));
 }

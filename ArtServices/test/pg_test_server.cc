@@ -4,9 +4,11 @@
 #include <pqxx/nontransaction>
 #include <pqxx/result>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 namespace quarlen::pgtest {
 
@@ -119,11 +121,22 @@ settings scratch_role(std::string const& name, int connection_limit)
   return copy;
 }
 
-int connections_of(std::string const& user)
+int connections_of(std::string const& user, int expected)
 {
-  auto const counted =
-    admin_exec("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + user + "'");
-  return std::stoi(counted.at(0).at(0));
+  auto const& s = server();
+  pqxx::connection c{connection_string(s.host, s.port, s.admin_user, s.admin_password,
+                                       s.admin_database)};
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    pqxx::nontransaction n{c};
+    int const count =
+      n.exec("SELECT count(*) FROM pg_stat_activity WHERE usename = " + n.quote(user))[0][0]
+        .as<int>();
+    if (count == expected || std::chrono::steady_clock::now() > deadline)
+      return count;
+    n.abort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::string dbinterface_config(settings const& s, bool verbose)

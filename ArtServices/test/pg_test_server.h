@@ -50,8 +50,10 @@ settings scratch_database(std::string const& name);
 // means unlimited. Returns the settings with `user` set to it.
 settings scratch_role(std::string const& name, int connection_limit = -1);
 
-// The number of server connections that `user` holds right now.
-int connections_of(std::string const& user);
+// The number of server connections that `user` holds, once it equals
+// `expected` or after five seconds: a backend leaves pg_stat_activity a
+// moment after its client has closed the connection.
+int connections_of(std::string const& user, int expected);
 
 // A FHiCL table body for the DBInterface service with these settings, e.g.
 // "services: { DBInterface: { " + dbinterface_config(s) + " } }".
