@@ -10,12 +10,7 @@ namespace quarlen::bench {
 
 std::vector<std::unique_ptr<Codec>> makeCodecs(DataSet const& set, unsigned max_code_length,
                                                std::vector<std::string> const& only) {
-  std::vector<std::unique_ptr<Codec>> all;
-#ifdef QUARLEN_BENCH_LIBRARY_CODECS
-  all = makeLibraryCodecs(set, max_code_length);
-#else
-  (void)max_code_length;
-#endif
+  std::vector<std::unique_ptr<Codec>> all = makeLibraryCodecs(set, max_code_length);
   for (auto& c : makeByteCodecs()) all.push_back(std::move(c));
   // FLAC takes the samples at the ADC width when they keep to it.
   all.push_back(makeFlacCodec(set.fitsWidth() ? std::max(4u, set.sample_bits) : 16u));

@@ -97,9 +97,15 @@ std::vector<std::unique_ptr<Codec>> makeLibraryCodecs(DataSet const& set, unsign
   std::vector<std::unique_ptr<Codec>> codecs;
   codecs.push_back(std::make_unique<TableCodec>(set.training, false, max_code_length));
   codecs.push_back(std::make_unique<TableCodec>(set.training, true, max_code_length));
-  codecs.push_back(std::make_unique<ExpCodec>(kPodCodec, &kt30::pod, &kt30::decodePod, set.sample_bits));
-  codecs.push_back(std::make_unique<ExpCodec>("subexp0", &kt30::subexp<0>, &kt30::decodeSubexp0, set.sample_bits));
-  codecs.push_back(std::make_unique<ExpCodec>("subexp1", &kt30::subexp<1>, &kt30::decodeSubexp1, set.sample_bits));
+  struct Family {
+    char const* name;
+    kt30::Func code;
+    ExpCodec::DecodeFn decode;
+  };
+  for (Family const& f : {Family{kPodCodec, &kt30::pod, &kt30::decodePod},
+                          Family{"subexp0", &kt30::subexp<0>, &kt30::decodeSubexp0},
+                          Family{"subexp1", &kt30::subexp<1>, &kt30::decodeSubexp1}})
+    codecs.push_back(std::make_unique<ExpCodec>(f.name, f.code, f.decode, set.sample_bits));
   return codecs;
 }
 
