@@ -1,0 +1,188 @@
+#include "Frame.h"
+
+#include "cetlib_except/exception.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kt30::detail {
+
+// Header word, bit 0 the lowest:
+//   0-7 family, 8-9 mode, 10 difference mode, 11-15 stored width,
+//   16-17 log2 of the stream count, 18-23 bits of each stream-size field,
+//   24-31 table fingerprint, 32-63 checksum of the samples.
+std::uint64_t packHeader(FrameHeader const& h)
+{
+  return std::uint64_t{h.family} | std::uint64_t{h.mode & 3} << 8 | std::uint64_t{h.diffs} << 10 |
+         std::uint64_t{h.stored_width & 31} << 11 | std::uint64_t{h.log2_streams & 3} << 16 |
+         std::uint64_t{h.size_bits & 63} << 18 | std::uint64_t{h.fingerprint} << 24 |
+         std::uint64_t{h.checksum} << 32;
+}
+
+void writeHeader(FrameHeader const& h, unsigned char* out)
+{
+  std::uint64_t const word = packHeader(h);
+  std::memcpy(out, &word, 8);
+}
+
+void checkCapacity(char const* who, std::uint64_t bits, std::size_t n, std::size_t out_bytes)
+{
+  if (bits > static_cast<std::uint64_t>(out_bytes) * 8)
+    throw cet::exception(who) << "the output of " << out_bytes / 8 << " words cannot hold the "
+                              << bits << " bits of the code of " << n << " samples";
+}
+
+FrameHeader unpackHeader(std::uint64_t word)
+{
+  FrameHeader h;
+  h.family = static_cast<std::uint8_t>(word);
+  h.mode = (word >> 8) & 3;
+  h.diffs = (word >> 10) & 1;
+  h.stored_width = (word >> 11) & 31;
+  h.log2_streams = (word >> 16) & 3;
+  h.size_bits = (word >> 18) & 63;
+  h.fingerprint = static_cast<std::uint8_t>(word >> 24);
+  h.checksum = static_cast<std::uint32_t>(word >> 32);
+  return h;
+}
+
+namespace {
+constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+
+std::uint64_t fmix(std::uint64_t k)
+{
+  k ^= k >> 33;
+  k *= 0xff51afd7ed558ccdull;
+  k ^= k >> 33;
+  k *= 0xc4ceb9fe1a85ec53ull;
+  k ^= k >> 33;
+  return k;
+}
+}  // namespace
+
+// Four independent lanes over 64-bit groups of four samples; each step is a
+// bijection of the lane, so any change of one group changes the result.
+std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed)
+{
+  std::uint64_t h0 = seed ^ 0x243F6A8885A308D3ull, h1 = seed ^ 0x13198A2E03707344ull,
+                h2 = seed ^ 0xA4093822299F31D0ull, h3 = seed ^ 0x082EFA98EC4E6C89ull;
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    std::uint64_t w[4];
+    std::memcpy(w, x + i, sizeof w);
+    h0 = (h0 ^ w[0]) * kMul;
+    h1 = (h1 ^ w[1]) * kMul;
+    h2 = (h2 ^ w[2]) * kMul;
+    h3 = (h3 ^ w[3]) * kMul;
+  }
+  for (; i < n; ++i) h0 = (h0 ^ x[i]) * kMul;
+  std::uint64_t const r = fmix(h0 + fmix(h1 + fmix(h2 + fmix(h3 + n))));
+  return static_cast<std::uint32_t>(r ^ (r >> 32));
+}
+
+unsigned storedWidth(adc_type const* x, std::size_t n)
+{
+  unsigned all = 0;
+  for (std::size_t i = 0; i < n; ++i) all |= x[i];
+  return bitWidth(all);
+}
+
+std::uint64_t writeStored(FrameHeader h, adc_type const* x, std::size_t n, unsigned width,
+                          unsigned char* out, std::size_t out_bytes)
+{
+  h.mode = kModeStored;
+  h.stored_width = width;
+  h.log2_streams = 0;
+  h.size_bits = 0;
+  writeHeader(h, out);
+  BitWriter w(out, out_bytes, 64);
+  if (width != 0)
+    for (std::size_t i = 0; i < n; ++i) w.put(x[i], width);
+  std::uint64_t const bits = w.bitPosition();
+  w.finish();
+  return bits;
+}
+
+void readStored(FrameHeader const& h, std::uint64_t bit_count, unsigned char const* code,
+                std::size_t code_bytes, adc_type* out, std::size_t n, char const* who)
+{
+  unsigned const width = h.stored_width;
+  if (width > 16 || h.log2_streams != 0 || h.size_bits != 0)
+    throwCorrupt(who, "a stored code with an impossible header");
+  if (bit_count != 64 + static_cast<std::uint64_t>(width) * n)
+    throwCorrupt(who, "a stored code of " + std::to_string(bit_count) + " bits cannot hold " +
+                        std::to_string(n) + " samples of " + std::to_string(width) + " bits");
+  if (width == 0) {
+    std::fill(out, out + n, adc_type{0});
+    return;
+  }
+  BitReader r(code, code_bytes, 64);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<adc_type>(r.read(width));
+}
+
+void throwCorrupt(char const* who, std::string const& what)
+{
+  throw cet::exception(who) << "cannot decode: " << what;
+}
+
+FrameHeader openFrame(char const* who, std::uint64_t bit_count, reg_type const* first_word,
+                      std::size_t words, adc_type const* out_begin, adc_type const* out_end)
+{
+  if (out_end < out_begin) throw cet::exception(who) << "the output range ends before it begins";
+  if (wordsFor(bit_count) > words)
+    throwCorrupt(who, "the bit count " + std::to_string(bit_count) + " exceeds the " +
+                        std::to_string(words) + " code words");
+  if (bit_count < 64 || first_word == nullptr)
+    throwCorrupt(who, "the code is shorter than its header (" + std::to_string(bit_count) +
+                        " bits)");
+  FrameHeader const h = unpackHeader(first_word[0]);
+  if (h.mode != kModeCoded && h.mode != kModeStored)
+    throwCorrupt(who, "unknown mode in the code header");
+  return h;
+}
+
+StreamLayout readLayout(char const* who, FrameHeader const& h, std::uint64_t bit_count,
+                        unsigned char const* code, std::size_t code_bytes)
+{
+  StreamLayout l;
+  if (h.log2_streams > kMaxLog2Streams || h.size_bits > kMaxSizeFieldBits || h.stored_width != 0)
+    throwCorrupt(who, "a coded frame with an impossible header");
+  l.streams = 1u << h.log2_streams;
+  std::uint64_t const fields = static_cast<std::uint64_t>(l.streams - 1) * h.size_bits;
+  if (64 + fields > bit_count) throwCorrupt(who, "the code ends inside its stream sizes");
+  BitReader r(code, code_bytes, 64);
+  std::uint64_t pos = 64 + fields;
+  for (unsigned s = 0; s + 1 < l.streams; ++s) {
+    std::uint64_t const size = h.size_bits > 32
+                                 ? (r.read(h.size_bits - 32) << 32) | r.read(32)
+                                 : r.read(h.size_bits);
+    if (size > bit_count - pos) throwCorrupt(who, "a stream runs past the end of the code");
+    l.start[s] = pos;
+    pos += size;
+    l.end[s] = pos;
+  }
+  l.start[l.streams - 1] = pos;
+  l.end[l.streams - 1] = bit_count;
+  return l;
+}
+
+std::uint64_t codedBits(unsigned streams, std::uint64_t const* sizes, unsigned* size_bits)
+{
+  std::uint64_t largest = 0, total = 64;
+  for (unsigned s = 0; s < streams; ++s) {
+    if (s + 1 < streams) largest = std::max(largest, sizes[s]);
+    total += sizes[s];
+  }
+  *size_bits = streams > 1 ? std::max(1u, bitWidth(largest)) : 0;
+  return total + static_cast<std::uint64_t>(streams - 1) * *size_bits;
+}
+
+void writeSizes(unsigned streams, std::uint64_t const* sizes, unsigned size_bits,
+                unsigned char* out, std::size_t out_bytes)
+{
+  BitWriter w(out, out_bytes, 64);
+  for (unsigned s = 0; s + 1 < streams; ++s) w.putLong(sizes[s], size_bits);
+  w.finish();
+}
+
+}  // namespace kt30::detail

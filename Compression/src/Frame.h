@@ -1,0 +1,153 @@
+// The frame shared by every code of the package: one header word, then either
+// the samples stored at a fixed width, or up to four streams of symbol codes
+// for consecutive segments of the samples. See CODE_LAYOUT.md.
+#ifndef COMPRESSION_SRC_FRAME_H
+#define COMPRESSION_SRC_FRAME_H
+
+#include "BitIO.h"
+#include "Compression/Properties.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kt30::detail {
+
+// The code family, in the header's low byte.
+enum Family : std::uint8_t {
+  kFamilyTable = 0xA1,
+  kFamilyPod = 0xA2,
+  kFamilySubexp0 = 0xA3,
+  kFamilySubexp1 = 0xA4,
+};
+
+enum Mode : unsigned { kModeCoded = 0, kModeStored = 1 };
+
+constexpr unsigned kMaxLog2Streams = 2;    // at most four streams
+constexpr unsigned kMaxSizeFieldBits = 40;  // stream sizes in bits
+// Below this many samples one stream is used; above, four.
+constexpr std::size_t kMultiStreamMin = 256;
+
+struct FrameHeader {
+  std::uint8_t family = 0;
+  unsigned mode = kModeCoded;
+  bool diffs = false;
+  unsigned stored_width = 0;  // stored mode: bits per sample, 0 to 16
+  unsigned log2_streams = 0;  // coded mode
+  unsigned size_bits = 0;     // coded mode: bits of each stream-size field
+  std::uint8_t fingerprint = 0;
+  std::uint32_t checksum = 0;
+};
+
+std::uint64_t packHeader(FrameHeader const& h);
+void writeHeader(FrameHeader const& h, unsigned char* out);
+void checkCapacity(char const* who, std::uint64_t bits, std::size_t n, std::size_t out_bytes);
+FrameHeader unpackHeader(std::uint64_t word);
+
+// A 32-bit check of the samples, seeded with what identifies the code.
+std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed);
+
+// The words that hold `bits` bits.
+inline std::size_t wordsFor(std::uint64_t bits)
+{
+  return static_cast<std::size_t>(bits / 64 + (bits % 64 != 0));
+}
+
+// The bits needed to write v (0 for v = 0).
+inline unsigned bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
+
+// The width at which every sample of [x, x + n) can be stored.
+unsigned storedWidth(adc_type const* x, std::size_t n);
+
+// Segment i of n samples split into s segments starts at segmentBegin(n, s, i).
+inline std::size_t segmentBegin(std::size_t n, unsigned s, unsigned i)
+{
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(n) * i) / s);
+}
+
+// Writes the stored form (header word included) into out; returns its bits.
+std::uint64_t writeStored(FrameHeader h, adc_type const* x, std::size_t n, unsigned width,
+                          unsigned char* out, std::size_t out_bytes);
+// Reads the stored form after the header into [out, out + n).
+void readStored(FrameHeader const& h, std::uint64_t bit_count, unsigned char const* code,
+                std::size_t code_bytes, adc_type* out, std::size_t n, char const* who);
+
+[[noreturn]] void throwCorrupt(char const* who, std::string const& what);
+
+// The checks every decoder makes before it reads a code: enough words for
+// the bits, a whole header. Returns the header.
+FrameHeader openFrame(char const* who, std::uint64_t bit_count, reg_type const* first_word,
+                      std::size_t words, adc_type const* out_begin, adc_type const* out_end);
+
+// The layout of the streams of a coded frame.
+struct StreamLayout {
+  unsigned streams = 1;
+  std::uint64_t start[4] = {};  // first bit of each stream
+  std::uint64_t end[4] = {};    // bit after each stream
+};
+
+// Reads and checks the stream sizes of a coded frame.
+StreamLayout readLayout(char const* who, FrameHeader const& h, std::uint64_t bit_count,
+                        unsigned char const* code, std::size_t code_bytes);
+
+// Lays out a coded frame from its streams' sizes, writes the size fields
+// into out after the header, and returns the total bits (header included).
+// sizes has `streams` entries.
+std::uint64_t codedBits(unsigned streams, std::uint64_t const* sizes, unsigned* size_bits);
+void writeSizes(unsigned streams, std::uint64_t const* sizes, unsigned size_bits,
+                unsigned char* out, std::size_t out_bytes);
+
+// The number of streams the encoders use for n samples.
+inline unsigned streamsFor(std::size_t n) { return n >= kMultiStreamMin ? 4 : 1; }
+inline unsigned log2Of(unsigned streams) { return streams == 4 ? 2 : streams == 2 ? 1 : 0; }
+
+// Writes a frame: stored if that is no longer than the coded form (whose
+// streams have the given sizes), else coded, with write(writer, begin, end)
+// putting the codes of the samples [begin, end) of each segment. Throws
+// cet::exception `who` when neither fits in out_bytes. Returns the bits.
+template <class WriteSegment>
+std::uint64_t writeFrame(char const* who, FrameHeader h, adc_type const* x, std::size_t n,
+                         unsigned streams, std::uint64_t const* sizes, unsigned char* out,
+                         std::size_t out_bytes, WriteSegment&& write)
+{
+  unsigned size_bits = 0;
+  std::uint64_t const coded = codedBits(streams, sizes, &size_bits);
+  unsigned const width = storedWidth(x, n);
+  std::uint64_t const stored = 64 + static_cast<std::uint64_t>(width) * n;
+  checkCapacity(who, coded < stored ? coded : stored, n, out_bytes);
+  if (coded >= stored) return writeStored(h, x, n, width, out, out_bytes);
+  h.mode = kModeCoded;
+  h.log2_streams = log2Of(streams);
+  h.size_bits = size_bits;
+  writeHeader(h, out);
+  writeSizes(streams, sizes, size_bits, out, out_bytes);
+  BitWriter w(out, out_bytes, 64 + static_cast<std::uint64_t>(streams - 1) * size_bits);
+  for (unsigned s = 0; s < streams; ++s) write(w, segmentBegin(n, streams, s), segmentBegin(n, streams, s + 1));
+  w.finish();
+  return coded;
+}
+
+// Reads a frame whose header h has been opened into [out, out + n): the stored
+// samples, or each segment's symbols through decode(code, code_bytes, start,
+// end, first, count), which must take exactly the bits from start to end.
+template <class DecodeSegment>
+void readFrame(char const* who, FrameHeader const& h, std::uint64_t bit_count,
+               reg_type const* first_word, adc_type* out, std::size_t n, DecodeSegment&& decode)
+{
+  auto const* bytes = reinterpret_cast<unsigned char const*>(first_word);
+  std::size_t const code_bytes = wordsFor(bit_count) * 8;
+  if (h.mode == kModeStored) {
+    readStored(h, bit_count, bytes, code_bytes, out, n, who);
+    return;
+  }
+  StreamLayout const l = readLayout(who, h, bit_count, bytes, code_bytes);
+  for (unsigned s = 0; s < l.streams; ++s) {
+    std::size_t const b = segmentBegin(n, l.streams, s), e = segmentBegin(n, l.streams, s + 1);
+    decode(bytes, code_bytes, l.start[s], l.end[s], out + b, e - b);
+  }
+}
+
+
+}  // namespace kt30::detail
+
+#endif

@@ -1,0 +1,174 @@
+#include "Compression/SymTable.h"
+
+#include "CodeBook.h"
+#include "cetlib_except/exception.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+namespace kt30 {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Splits a line at blanks.
+std::vector<std::string> fieldsOf(std::string const& line)
+{
+  std::vector<std::string> fields;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    std::size_t const start = i;
+    while (i < line.size() && !isBlank(line[i])) ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
+// A decimal number of at most `max`; false if the text is anything else.
+bool parseNumber(std::string const& text, std::uint64_t max, std::uint64_t& value)
+{
+  if (text.empty() || text.size() > 10) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value <= max;
+}
+
+[[noreturn]] void refuse(std::string const& source, std::size_t line, std::string const& what)
+{
+  throw cet::exception("CodeTable") << source << " line " << line << ": " << what;
+}
+
+SymCode parseEntry(std::vector<std::string> const& f, std::string const& source, std::size_t line)
+{
+  if (f.size() != 3)
+    refuse(source, line,
+           "expected \"<symbol> <length> <bits>\" but found " + std::to_string(f.size()) +
+             " fields");
+  SymCode c;
+  if (f[0] == "escape") {
+    c.symbol = kEscapeSymbol;
+  } else if (!parseNumber(f[0], 0xFFFF, c.symbol)) {
+    refuse(source, line, "symbol \"" + f[0] + "\" is neither a number from 0 to 65535 nor \"escape\"");
+  }
+  if (!parseNumber(f[1], 1000000, c.length) || c.length == 0)
+    refuse(source, line, "code length \"" + f[1] + "\" is not a positive number");
+  if (c.length > kMaxCodeLength)
+    refuse(source, line,
+           "code length " + f[1] + " is longer than the " + std::to_string(kMaxCodeLength) +
+             " bits supported");
+  if (f[2].size() != c.length)
+    refuse(source, line,
+           "code \"" + f[2] + "\" has " + std::to_string(f[2].size()) + " bits, not " + f[1]);
+  for (char b : f[2]) {
+    if (b != '0' && b != '1') refuse(source, line, "code \"" + f[2] + "\" is not made of 0 and 1");
+    c.code = c.code << 1 | static_cast<std::uint64_t>(b - '0');
+  }
+  return c;
+}
+
+void parseTable(std::istream& in, SymTable& table, std::size_t size_hint, std::string const& source)
+{
+  SymTable read;
+  read.reserve(std::min<std::size_t>(size_hint, 0x10001));
+  std::vector<std::size_t> lines;
+  std::string text;
+  std::size_t line = 0;
+  while (std::getline(in, text)) {
+    ++line;
+    std::vector<std::string> const f = fieldsOf(text);
+    if (f.empty() || f[0][0] == '#') continue;
+    read.push_back(parseEntry(f, source, line));
+    lines.push_back(line);
+  }
+  if (in.bad()) throw cet::exception("CodeTable") << source << ": read error after line " << line;
+  if (auto fault = detail::findFault(read)) {
+    std::string what = fault->what;
+    if (fault->other) what += " (line " + std::to_string(lines[*fault->other]) + ")";
+    refuse(source, lines[fault->entry], what);
+  }
+  table.swap(read);
+}
+
+}  // namespace
+
+void readTable(std::istream& in, SymTable& table, std::size_t size_hint)
+{
+  parseTable(in, table, size_hint, "code table");
+}
+
+void readTable(char const* path, SymTable& table, std::size_t size_hint)
+{
+  std::ifstream in(path);
+  if (!in) throw cet::exception("CodeTable") << "cannot open code table file \"" << path << "\"";
+  parseTable(in, table, size_hint, std::string("code table \"") + path + "\"");
+}
+
+void readTable(std::string const& path, SymTable& table, std::size_t size_hint)
+{
+  readTable(path.c_str(), table, size_hint);
+}
+
+void writeTable(std::ostream& out, SymTable const& table)
+{
+  out << "# code table: symbol, code length, code bits (first bit sent first)\n";
+  for (SymCode const& c : table) {
+    if (c.symbol == kEscapeSymbol)
+      out << "escape";
+    else
+      out << c.symbol;
+    out << ' ' << c.length << ' ';
+    for (std::uint64_t i = c.length; i-- > 0;) out << (i < 64 && ((c.code >> i) & 1) ? '1' : '0');
+    out << '\n';
+  }
+}
+
+void writeTable(char const* path, SymTable const& table)
+{
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) throw cet::exception("CodeTable") << "cannot open \"" << path << "\" for writing";
+  writeTable(out, table);
+  out.close();
+  if (!out) throw cet::exception("CodeTable") << "cannot write \"" << path << "\"";
+}
+
+void writeTable(std::string const& path, SymTable const& table) { writeTable(path.c_str(), table); }
+
+void generateTable(Func f, SymTable& table, std::size_t count)
+{
+  SymTable made;
+  made.reserve(count);
+  for (std::size_t s = 0; s < count; ++s) {
+    Code const c = f(s);
+    made.push_back(SymCode{s, c.value_, c.length_});
+  }
+  table.swap(made);
+}
+
+void validateTable(SymTable const& table)
+{
+  if (auto fault = detail::findFault(table)) {
+    std::string what = fault->what;
+    if (fault->other) what += " (entry " + std::to_string(*fault->other) + ")";
+    throw cet::exception("CodeTable") << "entry " << fault->entry << ": " << what;
+  }
+}
+
+void addToHistogram(std::uint16_t const* begin, std::uint16_t const* end, bool use_diffs,
+                    Histogram& histogram)
+{
+  if (histogram.size() < 0x10000) histogram.resize(0x10000, 0);
+  std::uint16_t previous = 0;
+  for (std::uint16_t const* p = begin; p < end; ++p) {
+    ++histogram[use_diffs ? static_cast<std::uint16_t>(*p - previous) : *p];
+    previous = *p;
+  }
+}
+
+}  // namespace kt30

@@ -1,0 +1,103 @@
+// Table codes: Encoder and Decoder round trips, the size bound and the
+// decoder's answer to damaged code.
+#include "Compression/Decoder.h"
+#include "Compression/Encoder.h"
+#include "Compression/SymTable.h"
+#include "TestData.h"
+#include "cetlib_except/exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kt30;
+using kt30::test::Samples;
+
+namespace {
+
+SymTable trainedTable(Samples const& s, bool diffs, unsigned max_length = 20)
+{
+  Histogram h;
+  addToHistogram(s.data(), s.data() + s.size(), diffs, h);
+  return buildTable(h, max_length);
+}
+
+struct Coded {
+  DataVec words;
+  reg_type bits;
+};
+
+Coded encode(Encoder const& enc, Samples const& s)
+{
+  Coded c;
+  c.words.assign(test::callerWords(s.size()), 0);
+  c.bits = enc(s.data(), s.data() + s.size(), c.words);
+  EXPECT_LE(c.bits, 64 * c.words.size());
+  c.words.resize((c.bits + 63) / 64);
+  return c;
+}
+
+Samples decode(Decoder const& dec, Coded const& c, std::size_t n, bool diffs)
+{
+  Samples out(n);
+  dec(c.bits, c.words, out.data(), out.data() + n, diffs);
+  return out;
+}
+
+struct RoundTrip {
+  std::string name;
+  Samples samples;
+  bool diffs;
+  // The table: trained on other samples of the same kind, or given.
+  SymTable table;
+};
+
+std::vector<RoundTrip> roundTrips()
+{
+  Samples const v1720 = test::noisyWaveform(20000, 12, 3.0, 1);
+  Samples const v1724 = test::noisyWaveform(20000, 14, 6.0, 2);
+  SymTable const t1720 = trainedTable(test::noisyWaveform(20000, 12, 3.0, 11), false);
+  SymTable const t1724d = trainedTable(test::noisyWaveform(20000, 14, 6.0, 12), true);
+  Samples above_width = v1720;
+  above_width[100] = 0xFFFF;  // a 16-bit sample among 12-bit ones
+  above_width[101] = 0x1000;
+  SymTable sparse;  // knows three symbols, none of the data's
+  sparse.push_back(SymCode{7, 0b0, 1});
+  sparse.push_back(SymCode{8, 0b10, 2});
+  sparse.push_back(SymCode{9, 0b110, 3});
+  return {
+    {"empty", {}, false, t1720},
+    {"empty_diffs", {}, true, t1724d},
+    {"one_sample", {1234}, false, t1720},
+    {"one_sample_diffs", {65535}, true, t1724d},
+    {"all_equal", Samples(5000, 3000), false, t1720},
+    {"all_equal_diffs", Samples(5000, 3000), true, t1724d},
+    {"all_zero_width0", Samples(777, 0), false, t1720},
+    {"v1720_plain", v1720, false, t1720},
+    {"v1720_diffs", v1720, true, t1724d},
+    {"v1724_diffs", v1724, true, t1724d},
+    {"v1724_plain_with_v1720_table", v1724, false, t1720},
+    {"above_width", above_width, false, t1720},
+    {"full_range_random", test::uniformRandom(10000), false, t1720},
+    {"full_range_random_diffs", test::uniformRandom(10000), true, t1724d},
+    {"sparse_table", v1720, false, sparse},
+    {"sparse_table_diffs", v1720, true, sparse},
+    {"empty_table", v1720, true, SymTable{}},
+    {"odd_sizes_multi_stream", Samples(v1720.begin(), v1720.begin() + 1027), false, t1720},
+  };
+}
+
+}  // namespace
+
+TEST(TableCode, RoundTrips)
+{
+  for (RoundTrip const& rt : roundTrips()) {
+    SCOPED_TRACE(rt.name);
+    Encoder const enc(rt.table, rt.diffs);
+    Decoder const dec(rt.table);
+    Coded const c = encode(enc, rt.samples);
+    EXPECT_EQ(decode(dec, c, rt.samples.size(), rt.diffs), rt.samples);
+    // The code is never larger than the samples stored in full.
+    EXPECT_LE(c.bits, 64 + 16 * rt.samples.size());
+  }
+}
