@@ -43,16 +43,16 @@ namespace art {
     madeOrder_.push_back(std::type_index{type});
   }
 
-  void ServiceRegistry::makeAll(ActivityRegistry& registry)
+  void ServiceRegistry::startMaking(ActivityRegistry& registry) { registry_ = &registry; }
+
+  void ServiceRegistry::make(std::string const& name)
   {
-    registry_ = &registry;
-    // Index loop: making a service never adds entries, but keep it robust.
-    for (std::size_t i = 0; i != entries_.size(); ++i)
-      if (!entries_[i].wrapper)
-        make(entries_[i]);
+    for (auto& entry : entries_)
+      if (entry.name == name && !entry.wrapper)
+        makeEntry(entry);
   }
 
-  void ServiceRegistry::make(Entry& entry)
+  void ServiceRegistry::makeEntry(Entry& entry)
   {
     if (entry.making) {
       throw Exception{errors::Configuration}
@@ -84,7 +84,7 @@ namespace art {
         << "'; configure it in the 'services' table\n";
     }
     if (!entry->wrapper)
-      make(*entry);
+      makeEntry(*entry);
     return entry->wrapper->getService();
   }
 

@@ -4,8 +4,8 @@
 // art::ServiceHandle<T>.
 //
 // The framework adds each configured service (its settings and its
-// library's helper) and then makes them all in configuration order; a
-// service that asks for another one not made yet gets it made first.
+// library's helper) and then makes them one by one in configuration order;
+// a service that asks for another one not made yet gets it made first.
 // Services are destroyed in the reverse order of their making.
 
 #include "art/Framework/Services/Registry/ServiceHelper.h"
@@ -37,8 +37,10 @@ namespace art {
       addWrapper(typeid(T), std::make_unique<detail::ServiceWrapper<T>>(std::move(service)));
     }
 
-    // Makes every added service not yet made; services then watch `registry`.
-    void makeAll(ActivityRegistry& registry);
+    // From now on services are made on request, and watch `registry`.
+    void startMaking(ActivityRegistry& registry);
+    // Makes the added service of that name unless it is made already.
+    void make(std::string const& name);
     // Destroys every service, newest first, and forgets them.
     void clear();
 
@@ -62,7 +64,7 @@ namespace art {
     };
 
     void* find(std::type_info const& type);
-    void make(Entry& entry);
+    void makeEntry(Entry& entry);
     void addWrapper(std::type_info const& type, std::unique_ptr<detail::ServiceWrapperBase> wrapper);
     Entry* entryFor(std::type_index type);
 
