@@ -1,0 +1,108 @@
+#ifndef QUARLEN_ARTMODULES_TEST_KT30EVENTCHECKPLUGINLIBRARY_H
+#define QUARLEN_ARTMODULES_TEST_KT30EVENTCHECKPLUGINLIBRARY_H
+
+// A built module plug-in opened with dlopen, as the framework opens it, so
+// tests can call its C entry functions directly. Shared by the tests of the
+// data-check modules.
+
+#include "art/Framework/Core/ModuleBase.h"
+#include "art/Framework/Core/ModuleType.h"
+#include "art/Framework/Core/ProcessingFrame.h"
+#include "fhiclcpp/ParameterSet.h"
+#include "fhiclcpp/types/ConfigurationTable.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace kt30::test {
+
+// <build dir>/lib, from the QUARLEN_BUILD_DIR that every test gets.
+inline std::string buildDir()
+{
+  char const* dir = std::getenv("QUARLEN_BUILD_DIR");
+  if (dir == nullptr) {
+    throw std::runtime_error("QUARLEN_BUILD_DIR is not set");
+  }
+  return dir;
+}
+
+class PluginLibrary {
+public:
+  using MakeModule = art::ModuleBase* (*)(fhicl::ParameterSet const&, art::ProcessingFrame const&);
+  using ModuleTypeFn = art::ModuleType (*)();
+  using ThreadingTypeFn = art::ModuleThreadingType (*)();
+  using AllowedConfigurationFn = std::unique_ptr<fhicl::ConfigurationTable> (*)(std::string const&);
+  using SourceLocationFn = std::string (*)();
+
+  // name: the library's name without "lib" and ".so".
+  explicit PluginLibrary(std::string const& name)
+    : path_(buildDir() + "/lib/lib" + name + ".so"), handle_(dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL))
+  {
+    if (handle_ == nullptr) {
+      throw std::runtime_error("cannot open " + path_ + ": " + dlerror());
+    }
+  }
+  ~PluginLibrary() { dlclose(handle_); }
+  PluginLibrary(PluginLibrary const&) = delete;
+  PluginLibrary& operator=(PluginLibrary const&) = delete;
+
+  template <class Fn>
+  Fn entry(char const* symbol) const
+  {
+    void* address = dlsym(handle_, symbol);
+    if (address == nullptr) {
+      throw std::runtime_error(path_ + " does not export " + symbol);
+    }
+    return reinterpret_cast<Fn>(address);
+  }
+
+  art::ModuleType moduleType() const { return entry<ModuleTypeFn>("moduleType")(); }
+  art::ModuleThreadingType moduleThreadingType() const
+  {
+    return entry<ThreadingTypeFn>("moduleThreadingType")();
+  }
+  std::unique_ptr<fhicl::ConfigurationTable> allowedConfiguration(std::string const& name) const
+  {
+    return entry<AllowedConfigurationFn>("allowed_configuration")(name);
+  }
+  std::string sourceLocation() const { return entry<SourceLocationFn>("get_source_location")(); }
+
+  std::unique_ptr<art::ModuleBase> makeModule(fhicl::ParameterSet const& pset) const
+  {
+    art::ProcessingFrame const frame{art::ScheduleID::first()};
+    return std::unique_ptr<art::ModuleBase>{entry<MakeModule>("make_module")(pset, frame)};
+  }
+
+private:
+  std::string path_;
+  void* handle_;
+};
+
+// What every module library must report: its kind, legacy threading, no
+// configuration description whatever the name asked for, and the absolute
+// path of its source file in ArtModules.
+inline void expectLegacyModuleEntryPoints(PluginLibrary const& library, art::ModuleType type,
+                                          std::string const& sourceFile)
+{
+  EXPECT_EQ(library.moduleType(), type);
+  EXPECT_EQ(static_cast<int>(library.moduleThreadingType()), 1);
+  for (std::string const name : {"", "KT30EventCheck", "CheckSim", "anything"}) {
+    EXPECT_EQ(library.allowedConfiguration(name), nullptr) << "name \"" << name << "\"";
+  }
+  std::string const location = library.sourceLocation();
+  ASSERT_FALSE(location.empty());
+  EXPECT_EQ(location.front(), '/');
+  std::string const tail = "/ArtModules/" + sourceFile;
+  ASSERT_GE(location.size(), tail.size());
+  EXPECT_EQ(location.substr(location.size() - tail.size()), tail);
+}
+
+}  // namespace kt30::test
+
+#endif
