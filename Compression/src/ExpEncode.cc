@@ -26,8 +26,9 @@ std::uint8_t familyTag(ExpFamily f)
 
 namespace {
 
-// The pod parameter that makes the block of symbols [u, u + count) shortest
-// among the neighbours of log2 of their mean, and the block's bits.
+// The pod parameter that makes the block of symbols [begin, begin + count)
+// shortest, and the block's bits. Parameters above log2 of the mean + 1
+// never help; smaller ones may, when a few large symbols take escapes.
 unsigned choosePodParameter(adc_type const* x, std::size_t begin, std::size_t count,
                             std::uint64_t* bits)
 {
@@ -42,10 +43,10 @@ unsigned choosePodParameter(adc_type const* x, std::size_t begin, std::size_t co
     return kPodZeroBlock;
   }
   std::uint64_t const mean = sum / count;
-  unsigned const centre = mean == 0 ? 0 : bitWidth(mean) - 1;
+  unsigned const top = std::min(bitWidth(mean), kPodMaxParameter);
   unsigned best = 0;
   std::uint64_t best_bits = ~std::uint64_t{0};
-  for (unsigned p = centre == 0 ? 0 : centre - 1; p <= std::min(centre + 1, kPodMaxParameter); ++p) {
+  for (unsigned p = 0; p <= top; ++p) {
     std::uint64_t b = 0;
     for (std::size_t j = 0; j < count; ++j) b += podLength(u[j], p);
     if (b < best_bits) {

@@ -148,6 +148,7 @@ StreamLayout readLayout(char const* who, FrameHeader const& h, std::uint64_t bit
   if (h.log2_streams > kMaxLog2Streams || h.size_bits > kMaxSizeFieldBits || h.stored_width != 0)
     throwCorrupt(who, "a coded frame with an impossible header");
   l.streams = 1u << h.log2_streams;
+  if ((l.streams == 1) != (h.size_bits == 0)) throwCorrupt(who, "a coded frame with an impossible header");
   std::uint64_t const fields = static_cast<std::uint64_t>(l.streams - 1) * h.size_bits;
   if (64 + fields > bit_count) throwCorrupt(who, "the code ends inside its stream sizes");
   BitReader r(code, code_bytes, 64);

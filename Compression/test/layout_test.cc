@@ -1,0 +1,46 @@
+// The documented code layout, bit for bit, for a few small codes.
+#include "Compression/Encoder.h"
+#include "Compression/ExpEncode.h"
+#include "Compression/SymTable.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+using namespace kt30;
+using kt30::test::Samples;
+
+TEST(Layout, Subexp0CodeOfDifferences)
+{
+  Samples s(100, 1000);  // differences 1000, then zeros
+  DataVec out(test::callerWords(s.size()), 0);
+  reg_type const bits = rleAndCompress(ExpFamily::Subexp0, s.data(), s.data() + s.size(),
+                                       out.data(), out.size());
+  // subexp0 of zigzag(1000) = 2000: eleven ones, a zero, the ten low bits
+  // 1111010000; then 99 codes "0".
+  EXPECT_EQ(bits, 64u + 22 + 99);
+  EXPECT_EQ(out[0] & 0xFFFFFFFF, 0xA3u);  // subexp0, coded, one stream
+  EXPECT_EQ(out[1] & 0xFFFFFF, 0x40EFFFu);
+  EXPECT_EQ(out[1] >> 24, 0u);
+}
+
+TEST(Layout, TableCodeWithEscape)
+{
+  SymTable const t = {{0, 0b0, 1}};  // the escape gets the free code "1"
+  Samples s(200, 0);
+  s[0] = 0xABCD;
+  DataVec out(test::callerWords(s.size()), 0);
+  reg_type const bits = Encoder(t, false)(s.data(), s.data() + s.size(), out);
+  EXPECT_EQ(bits, 64u + 17 + 199);
+  EXPECT_EQ(out[0] & 0xFFFF, 0xA1u);  // table code, coded, plain, one stream
+  EXPECT_EQ(out[1] & 0xFFFFFF, 0x80E6D5u);  // 1 1010101111001101 0...
+}
+
+TEST(Layout, StoredAtTheNeededWidth)
+{
+  Samples const s = {5, 2, 7};  // three bits each beat any code here
+  DataVec out(test::callerWords(s.size()), 0);
+  reg_type const bits = Encoder(SymTable{}, false)(s.data(), s.data() + s.size(), out);
+  EXPECT_EQ(bits, 64u + 9);
+  EXPECT_EQ(out[0] & 0xFFFF, 0xA1u | 1u << 8 | 3u << 11);
+  EXPECT_EQ(out[1], 0x80ABu);  // 101 010 111 -> bytes 10101011, 10000000
+}
