@@ -34,7 +34,7 @@ int main(int argc, char** argv)
   };
   try {
     auto job = art::withContext(
-      [&] { return "reading the configuration file '" + options.configFile + "'"; },
+      [&] { return "the configuration file '" + options.configFile + "'"; },
       [&] { return fhicl::make_ParameterSet_from_file(options.configFile); });
     art::applyCommandLine(options, job);
     art::EventProcessor processor{job};

@@ -1,0 +1,262 @@
+// Real jobs through build/bin/art with the test plug-ins of plugins/.
+
+#include "art/Testing/JobRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+  using art::test::JobResult;
+  using art::test::JobRunner;
+
+  // The "@ who what" lines of the test plug-ins, without the "@ ".
+  std::vector<std::string> traces(std::string const& out)
+  {
+    std::vector<std::string> lines;
+    std::istringstream in{out};
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("@ ", 0) == 0)
+        lines.push_back(line.substr(2));
+    return lines;
+  }
+
+  // What `who` reported for the calls named `call` ("produce 1:0:2", ...).
+  std::vector<std::string> calls(std::string const& out, std::string const& who, std::string const& call)
+  {
+    std::vector<std::string> lines;
+    for (auto const& l : traces(out))
+      if (l.rfind(who + " " + call, 0) == 0)
+        lines.push_back(l.substr(who.size() + 1));
+    return lines;
+  }
+
+  // The summary line of a trigger path or module, split into words.
+  std::vector<std::string> reportRow(std::string const& out, std::string const& kind, std::string const& name)
+  {
+    std::istringstream in{out};
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words{line};
+      std::vector<std::string> row;
+      for (std::string w; words >> w;)
+        row.push_back(w);
+      if (row.size() > 2 && row[0] == kind && row[1] == name)
+        return {row.begin() + 2, row.end()};
+    }
+    return {};
+  }
+
+  std::string const paths_job = R"(
+process_name: TEST
+source: { module_type: EmptyEvent maxEvents: 6 }
+physics: {
+  producers: {
+    p: { module_type: FwTestProducer value: 100 }
+    after: { module_type: FwTestProducer value: 0 instance: "late" }
+  }
+  filters: { even: { module_type: FwTestFilter pass_every: 2 } }
+  analyzers: {
+    all: { module_type: FwTestAnalyzer product: "p" }
+    selected: { module_type: FwTestAnalyzer SelectEvents: [ filtered ] }
+  }
+  filtered: [ p, even, after ]
+  plain: [ p ]
+  watch: [ all, selected ]
+}
+)";
+}
+
+TEST(Job, FilterEndsItsPathAndEachModuleRunsOncePerEvent)
+{
+  JobRunner runner;
+  auto const r = runner.run(paths_job);
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+
+  // p is on both trigger paths but runs once per event.
+  EXPECT_EQ(calls(r.out, "p", "produce").size(), 6u);
+  EXPECT_EQ(calls(r.out, "even", "filter").size(), 6u);
+
+  // The module after the filter sees only the events the filter passed.
+  EXPECT_EQ(calls(r.out, "after", "produce"),
+            (std::vector<std::string>{"produce 1:0:2", "produce 1:0:4", "produce 1:0:6"}));
+
+  // The analyzer gets p's product; the selecting one only the passed events.
+  auto const seen = calls(r.out, "all", "analyze");
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen.front(), "analyze 1 value 101");
+  EXPECT_EQ(seen.back(), "analyze 6 value 106");
+  EXPECT_EQ(calls(r.out, "selected", "analyze"),
+            (std::vector<std::string>{"analyze 2", "analyze 4", "analyze 6"}));
+
+  // Summary: events per trigger path, passed and rejected; per module visits.
+  EXPECT_EQ(reportRow(r.out, "TrigReport", "filtered"), (std::vector<std::string>{"6", "3", "3"}));
+  EXPECT_EQ(reportRow(r.out, "TrigReport", "plain"), (std::vector<std::string>{"6", "6", "0"}));
+  auto const even = reportRow(r.out, "TimeReport", "even");
+  ASSERT_GE(even.size(), 4u);
+  EXPECT_EQ(even[0], "FwTestFilter");
+  EXPECT_EQ((std::vector<std::string>{even[1], even[2], even[3]}), (std::vector<std::string>{"6", "3", "3"}));
+  auto const afterRow = reportRow(r.out, "TimeReport", "after");
+  ASSERT_GE(afterRow.size(), 2u);
+  EXPECT_EQ(afterRow[1], "3");
+  EXPECT_NE(r.out.find("Events total = 6 passed = 6 failed = 0"), std::string::npos) << r.out;
+}
+
+TEST(Job, RunAndSubRunTransitionsInOrder)
+{
+  JobRunner runner;
+  auto const r = runner.run(R"(
+process_name: TEST
+services: { FwTestRecorder: {} }
+source: { module_type: EmptyEvent maxEvents: 6 firstRun: 7 numberEventsInRun: 4 numberEventsInSubRun: 2 }
+physics: {
+  producers: { p: { module_type: FwTestProducer value: 0 } }
+  analyzers: { a: { module_type: FwTestAnalyzer } }
+  t: [ p ]
+  e: [ a ]
+}
+)");
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+
+  std::vector<std::string> expected{"service construction", "p beginJob", "a beginJob"};
+  auto beginRun = [&](int run) {
+    auto const n = std::to_string(run);
+    expected.insert(expected.end(), {"service preBeginRun " + n, "p beginRun " + n, "a beginRun " + n,
+                                     "service postBeginRun " + n});
+  };
+  auto endRun = [&](int run) {
+    auto const n = std::to_string(run);
+    expected.insert(expected.end(), {"service preEndRun " + n, "p endRun " + n, "a endRun " + n,
+                                     "service postEndRun " + n});
+  };
+  auto subRun = [&](int run, int subRun, std::vector<int> events) {
+    auto const id = std::to_string(run) + ":" + std::to_string(subRun);
+    expected.insert(expected.end(), {"service preBeginSubRun " + id, "p beginSubRun " + id,
+                                     "a beginSubRun " + id, "service postBeginSubRun " + id});
+    for (int e : events)
+      expected.insert(expected.end(), {"p produce " + id + ":" + std::to_string(e), "a analyze " + std::to_string(e)});
+    expected.insert(expected.end(), {"service preEndSubRun " + id, "p endSubRun " + id,
+                                     "a endSubRun " + id, "service postEndSubRun " + id});
+  };
+  beginRun(7);
+  subRun(7, 0, {1, 2});
+  subRun(7, 1, {1, 2});
+  endRun(7);
+  beginRun(8);
+  subRun(8, 0, {1, 2});
+  endRun(8);
+  expected.insert(expected.end(), {"p endJob", "a endJob", "service postEndJob", "service destruction"});
+  EXPECT_EQ(traces(r.out), expected);
+}
+
+TEST(Job, CommandLineOptions)
+{
+  JobRunner runner;
+  std::string const job = R"(
+source: { module_type: EmptyEvent maxEvents: 100 }
+physics: { analyzers: { a: { module_type: FwTestAnalyzer } } e: [ a ] }
+)";
+  auto const limited = runner.run(job, {"-n", "3"});
+  ASSERT_EQ(limited.exitStatus, 0) << limited.err;
+  EXPECT_EQ(calls(limited.out, "a", "analyze").size(), 3u);
+  EXPECT_NE(limited.out.find("Events total = 3 "), std::string::npos) << limited.out;
+
+  auto const help = runner.runProgram("art", {"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_NE(help.out.find("usage: art -c"), std::string::npos);
+
+  auto const bad = runner.runProgram("art", {"-c", "job.fcl", "-n", "many"});
+  EXPECT_NE(bad.exitStatus, 0);
+  EXPECT_NE(bad.err.find("-n needs a whole number"), std::string::npos) << bad.err;
+}
+
+namespace {
+  struct FailureCase {
+    char const* name;
+    std::string fcl;
+    std::vector<std::string> args;
+    std::vector<std::string> expected;  // each must appear in standard error
+  };
+
+  std::string producerJob(std::string const& settings)
+  {
+    return R"(
+process_name: TEST
+source: { module_type: EmptyEvent maxEvents: 2 }
+physics: { producers: { p: { module_type: FwTestProducer )" +
+           settings + R"( } } t: [ p ] }
+)";
+  }
+
+  std::string analyzerJob(std::string const& settings)
+  {
+    return R"(
+source: { module_type: EmptyEvent maxEvents: 2 }
+physics: { analyzers: { a: { module_type: FwTestAnalyzer )" +
+           settings + R"( } } e: [ a ] }
+)";
+  }
+}
+
+TEST(Job, FailuresGiveOneClearMessageAndNonZeroExit)
+{
+  std::vector<FailureCase> const cases{
+    {"null product", producerJob("value: 1 mode: null"), {},
+     {"module 'p' (type 'FwTestProducer') in event", "ProductPutFailure", "null pointer"}},
+    {"undeclared product", producerJob("value: 1 mode: undeclared"), {},
+     {"module 'p'", "ProductPutFailure", "'double'", "did not declare"}},
+    {"second product", producerJob("value: 1 mode: twice"), {},
+     {"module 'p'", "ProductPutFailure", "a second time"}},
+    {"missing required key", producerJob(""), {},
+     {"module 'p' (type 'FwTestProducer') in construction", "cant_find", "value"}},
+    {"wrong type of a key", producerJob("value: \"ten\""), {},
+     {"module 'p'", "type_mismatch", "value"}},
+    {"unknown module type", R"(
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { producers: { x: { module_type: NoSuchModule } } t: [ x ] }
+)", {}, {"module 'x' (type 'NoSuchModule') in construction", "Configuration", "lib*_NoSuchModule_module.so"}},
+    {"unknown source type", "source: { module_type: NoSuchSource }\n", {},
+     {"source (type 'NoSuchSource') in construction", "lib*_NoSuchSource_source.so"}},
+    {"no source", "process_name: X\n", {}, {"Configuration", "source.module_type"}},
+    {"missing -c file", "", {"-c", "absent.fcl"}, {"the configuration file 'absent.fcl'", "absent.fcl"}},
+    {"service not configured", analyzerJob("use_unconfigured_service: true"), {},
+     {"module 'a' (type 'FwTestAnalyzer') in beginJob", "ServiceNotFound", "fwtest::Unconfigured"}},
+    {"product not found", analyzerJob("product: \"nosuch:inst\""), {},
+     {"module 'a'", "in event", "ProductNotFound", "'int'", "'nosuch'", "'inst'"}},
+    {"failing service watch", R"(
+services: { FwTestRecorder: { fail_in_pre_begin_run: true } }
+source: { module_type: EmptyEvent maxEvents: 1 }
+)", {}, {"a service watching preBeginRun", "Configuration", "refusing run 1"}},
+    {"module in the wrong section", R"(
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { analyzers: { p: { module_type: FwTestProducer value: 1 } } e: [ p ] }
+)", {}, {"module 'p'", "is a producer", "physics.analyzers"}},
+    {"analyzer on a trigger path", R"(
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { analyzers: { a: { module_type: FwTestAnalyzer } } t: [ a ] trigger_paths: [ t ] }
+)", {}, {"trigger path 't' holds module 'a'"}},
+    {"path naming an unknown label", R"(
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { t: [ ghost ] }
+)", {}, {"path 't' names module 'ghost'"}},
+    {"SelectEvents naming an unknown path", analyzerJob("SelectEvents: [ nope ]"), {},
+     {"module 'a'", "SelectEvents names 'nope'"}},
+    {"missing module_type", R"(
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { producers: { p: { value: 1 } } t: [ p ] }
+)", {}, {"module 'p'", "module_type"}},
+  };
+  for (auto const& c : cases) {
+    JobRunner runner;
+    auto const r = c.fcl.empty() ? runner.runProgram("art", c.args) : runner.run(c.fcl, c.args);
+    EXPECT_NE(r.exitStatus, 0) << c.name;
+    EXPECT_FALSE(r.timedOut) << c.name;
+    auto const failureLines = std::count(r.err.begin(), r.err.end(), '\n');
+    EXPECT_EQ(failureLines, 1) << c.name << ":\n" << r.err;
+    EXPECT_EQ(r.err.rfind("art: job failed in ", 0), 0u) << c.name << ":\n" << r.err;
+    for (auto const& text : c.expected)
+      EXPECT_NE(r.err.find(text), std::string::npos) << c.name << ": '" << text << "' not in:\n" << r.err;
+  }
+}

@@ -1,0 +1,58 @@
+// Reports the events it sees and, with "product" (an input tag), the int
+// it finds there, taken from the handle without testing it. With
+// "use_unconfigured_service" it asks for a service no job configures.
+
+#include "Trace.h"
+
+#include "art/Framework/Core/EDAnalyzer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Principal/Handle.h"
+#include "art/Framework/Services/Registry/ServiceHandle.h"
+#include "canvas/Utilities/InputTag.h"
+#include "fhiclcpp/ParameterSet.h"
+
+namespace fwtest {
+  class FwTestAnalyzer : public art::EDAnalyzer {
+  public:
+    explicit FwTestAnalyzer(fhicl::ParameterSet const& p)
+      : art::EDAnalyzer{p}
+      , product_{p.get<std::string>("product", "")}
+      , useUnconfiguredService_{p.get<bool>("use_unconfigured_service", false)}
+    {}
+
+    void beginJob() override
+    {
+      trace(moduleLabel(), "beginJob");
+      if (useUnconfiguredService_)
+        art::ServiceHandle<Unconfigured>{}->value = 1;
+    }
+    void endJob() override { trace(moduleLabel(), "endJob"); }
+    void beginRun(art::Run const& r) override { trace(moduleLabel(), "beginRun " + std::to_string(r.run())); }
+    void endRun(art::Run const& r) override { trace(moduleLabel(), "endRun " + std::to_string(r.run())); }
+    void beginSubRun(art::SubRun const& sr) override
+    {
+      trace(moduleLabel(), "beginSubRun " + std::to_string(sr.run()) + ":" + std::to_string(sr.subRun()));
+    }
+    void endSubRun(art::SubRun const& sr) override
+    {
+      trace(moduleLabel(), "endSubRun " + std::to_string(sr.run()) + ":" + std::to_string(sr.subRun()));
+    }
+
+    void analyze(art::Event const& e) override
+    {
+      std::string what = "analyze " + std::to_string(e.event());
+      if (!product_.label().empty()) {
+        art::Handle<int> h;
+        e.getByLabel(product_, h);
+        what += " value " + std::to_string(*h);
+      }
+      trace(moduleLabel(), what);
+    }
+
+  private:
+    art::InputTag product_;
+    bool useUnconfiguredService_;
+  };
+}
+
+DEFINE_ART_MODULE(fwtest::FwTestAnalyzer)
