@@ -25,4 +25,6 @@ void exception::append_text(std::string const& text)
   what_ += text;
 }
 
+std::ostream& operator<<(std::ostream& os, exception const& e) { return os << e.what(); }
+
 } // namespace cet

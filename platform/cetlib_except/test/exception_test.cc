@@ -45,6 +45,11 @@ TEST(Exception, NamedExceptionCollectsSeveralStatements)
   copy << " more";
   EXPECT_EQ(e.explain_self(), "first, second 3") << "a copy must not share the message";
   EXPECT_STREQ(copy.what(), "Cat: first, second 3 more");
+
+  // An exception streamed into another (as a framework wraps a module's error).
+  cet::exception outer{"Outer"};
+  outer << "caused by " << copy;
+  EXPECT_EQ(outer.explain_self(), "caused by Cat: first, second 3 more");
 }
 
 } // namespace

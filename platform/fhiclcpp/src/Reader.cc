@@ -91,6 +91,8 @@ public:
         continue;
       }
       std::string const first = path.substr(0, path.find_first_of(".["));
+      if (first == "BEGIN_PROLOG" || first == "END_PROLOG")
+        fail(where, first + " is reserved and cannot start a key");
       (in_prolog ? prolog_names_ : body_names_).insert(first);
       read_definition_value(doc_, path, steps, where);
     }
@@ -477,13 +479,22 @@ SourceText load_file(std::string const& path)
   if (!is_regular_file(path))
     throw fhicl::exception(cant_find) << "cannot open configuration file \"" << path << "\"";
   std::ifstream in{path, std::ios::binary};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof())
+  if (!in)
+    throw fhicl::exception(cant_find) << "cannot open configuration file \"" << path << "\"";
+  // Read at most one byte past the limit: some files (under /proc) report no size.
+  std::string text;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxDocumentBytes)
+      throw fhicl::exception(parse_error) << "configuration file \"" << path << "\" is larger than "
+                                          << (kMaxDocumentBytes >> 20) << " MiB";
+  }
+  if (in.bad())
     throw fhicl::exception(cant_find) << "cannot read configuration file \"" << path << "\"";
   char resolved[PATH_MAX];
   std::string const canonical = ::realpath(path.c_str(), resolved) ? resolved : path;
-  return SourceText{path, directory_of(path), canonical, text.str()};
+  return SourceText{path, directory_of(path), canonical, std::move(text)};
 }
 
 std::string resolve_include(std::string const& name, std::string const& including_dir)

@@ -145,6 +145,11 @@ TEST(ParameterSetGet, DefaultsAndPresenceOnlyApplyToMissingKeys)
   EXPECT_TRUE(p.has_key("modules[1].label"));
   EXPECT_FALSE(p.has_key("modules[2]"));
   EXPECT_FALSE(p.has_key("nested..inner"));
+
+  EXPECT_TRUE(p.is_key_to_table("nested.inner"));
+  EXPECT_FALSE(p.is_key_to_table("numbers"));
+  EXPECT_TRUE(p.is_key_to_sequence("empty"));
+  EXPECT_FALSE(p.is_key_to_sequence("absent"));
 }
 
 TEST(ParameterSetPut, AddsReplacesAndRoundTrips)

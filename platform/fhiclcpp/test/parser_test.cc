@@ -75,6 +75,7 @@ TEST(Parser, SyntaxErrorsNameLineAndColumn)
     {"END_PROLOG", "<string>:1:1", "without BEGIN_PROLOG"},
     {"BEGIN_PROLOG a: 1", "<string>:1:18", "missing END_PROLOG"},
     {"BEGIN_PROLOG BEGIN_PROLOG", "<string>:1:14", "inside a prolog"},
+    {"END_PROLOG.x: 1", "<string>:1:1", "reserved"},
     {"a: 1\na.b: 2", "<string>:2:1", "\"a\" is not a table"},
     {"s: [1]\ns[4]: 2", "<string>:2:1", "no element 4"},
     {"#include \"no-such-file.fcl\"", "<string>:1:1", "no-such-file.fcl"},

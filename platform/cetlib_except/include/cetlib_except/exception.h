@@ -68,6 +68,9 @@ detail::if_exception_t<E> operator<<(E&& e, std::ostream& (*manipulator)(std::os
   return std::forward<E>(e);
 }
 
+// Writes what(): the category and the message.
+std::ostream& operator<<(std::ostream& os, exception const& e);
+
 } // namespace cet
 
 #endif

@@ -152,6 +152,9 @@ public:
   }
 
   bool has_key(std::string const& key) const { return find_value(key) != nullptr; }
+  // What the key holds; false when it is missing.
+  bool is_key_to_table(std::string const& key) const { return holds(key, detail::Value::Kind::Table); }
+  bool is_key_to_sequence(std::string const& key) const { return holds(key, detail::Value::Kind::Sequence); }
   bool is_empty() const { return names_.empty(); }
 
   // The names of this table, in the order they were first defined.
@@ -178,6 +181,11 @@ public:
   bool erase(std::string const& name);
 
 private:
+  bool holds(std::string const& key, detail::Value::Kind kind) const
+  {
+    detail::Value const* v = find_value(key);
+    return v != nullptr && v->kind == kind;
+  }
   detail::Value const& value_at(std::string const& key) const;
   detail::Value* find_or_create(std::string const& key);
 
