@@ -8,7 +8,7 @@ char const kUsage[] =
     "usage: bench-compression [options]\n"
     "Codes digitizer samples with every codec, one record at a time on one core, and reports\n"
     "bits per sample, encode and decode MB/s of raw payload and whether each came back lossless.\n"
-    "  --events N            simulated V1720 and V1724 events to code (default 200)\n"
+    "  --events N            simulated V1720 and V1724 events to code (default 100)\n"
     "  --training-events N   further simulated events to train the tables on (default 50)\n"
     "  --seed N              simulation seed (default 1)\n"
     "  --raw FILE --bits N   code FILE, raw little-endian 16-bit samples of an N-bit ADC,\n"

@@ -12,7 +12,7 @@
 namespace quarlen::bench {
 
 struct Options {
-  std::size_t events = 200;          // simulated events coded per board model
+  std::size_t events = 100;          // simulated events coded per board model
   std::size_t training_events = 50;  // further simulated events the tables are trained on
   std::uint64_t seed = 1;
   std::optional<std::string> raw_file;
