@@ -142,7 +142,7 @@ physics: {
   };
   beginRun(7);
   subRun(7, 0, {1, 2});
-  subRun(7, 1, {1, 2});
+  subRun(7, 1, {3, 4});
   endRun(7);
   beginRun(8);
   subRun(8, 0, {1, 2});

@@ -22,6 +22,15 @@ namespace art {
     return false;
   }
 
+  BranchDescription const* ProductRegistryHelper::descriptionFor(std::type_info const& type,
+                                                                 std::string const& instance) const
+  {
+    for (auto const& d : descriptions_)
+      if (d.typeInfo() == type && d.productInstanceName() == instance)
+        return &d;
+    return nullptr;
+  }
+
   void ProductRegistryHelper::fillDescriptions(ModuleDescription const& md)
   {
     descriptions_.clear();

@@ -24,6 +24,9 @@ namespace art {
     }
 
     bool isDeclared(std::type_info const& type, std::string const& instance) const;
+    // The description made by registerProducts/fillDescriptions; null
+    // before them or for an undeclared product.
+    BranchDescription const* descriptionFor(std::type_info const& type, std::string const& instance) const;
 
     // Describes the declared products under `md` and appends them to
     // `producedProducts`.

@@ -1,7 +1,8 @@
 // A source of events without products, numbered from the configured first
 // run, subrun and event. After numberEventsInSubRun events the subrun
-// number goes up and the event number starts again; after numberEventsInRun
-// events the run number goes up and subrun and event numbers start again.
+// number goes up (event numbers go on: they stay unique within a run);
+// after numberEventsInRun events the run number goes up and subrun and
+// event numbers start again.
 // Zero means "never". maxEvents (-1: no limit) is enforced by the framework.
 
 #include "art/Framework/Core/InputSource.h"
@@ -35,7 +36,6 @@ namespace art {
       }
       else if (eventsInSubRun_ != 0 && inSubRun_ == eventsInSubRun_) {
         ++subRun_;
-        event_ = firstEvent_;
         inSubRun_ = 0;
       }
       ++inRun_;

@@ -63,7 +63,14 @@ namespace art {
                                 std::unique_ptr<EDProduct> product,
                                 std::string const& instance)
   {
-    principal_.put(BranchDescription{type, md_.moduleLabel(), instance, md_.processName()},
-                   std::move(product));
+    // The module's registered description, unless it was never registered
+    // (a module made outside a job).
+    auto const* registered = declared_->descriptionFor(type, instance);
+    if (registered && registered->moduleLabel() == md_.moduleLabel() &&
+        registered->processName() == md_.processName())
+      principal_.put(*registered, std::move(product));
+    else
+      principal_.put(BranchDescription{type, md_.moduleLabel(), instance, md_.processName()},
+                     std::move(product));
   }
 }

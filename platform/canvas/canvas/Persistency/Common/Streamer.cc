@@ -80,6 +80,7 @@ namespace art {
       std::mutex mutex;
       std::map<std::type_index, StreamerEntry> byType;
       std::map<std::string, std::type_index> byName;
+      std::map<std::type_index, std::string> demangled;  // names of types without a streamer
     };
 
     // Constructed on first use, so that registrations made while other
@@ -132,7 +133,14 @@ namespace art {
 
   std::string friendlyClassName(std::type_info const& type)
   {
-    auto const* entry = findStreamer(type);
-    return entry ? entry->friendlyClassName : demangle(type);
+    auto& reg = registry();
+    std::lock_guard lock{reg.mutex};
+    std::type_index const key{type};
+    if (auto it = reg.byType.find(key); it != reg.byType.end())
+      return it->second.friendlyClassName;
+    auto it = reg.demangled.find(key);
+    if (it == reg.demangled.end())
+      it = reg.demangled.emplace(key, demangle(type)).first;
+    return it->second;
   }
 }

@@ -10,15 +10,27 @@ namespace art {
                                        std::string instance,
                                        std::string processName)
     : type_{&type}
-    , friendly_{art::friendlyClassName(type)}
     , label_{std::move(moduleLabel)}
     , instance_{std::move(instance)}
     , process_{std::move(processName)}
   {}
 
+  std::string const& BranchDescription::friendlyClassName() const
+  {
+    if (!friendlyFromStreamer_) {
+      if (auto const* streamer = findStreamer(*type_)) {
+        friendly_ = streamer->friendlyClassName;
+        friendlyFromStreamer_ = true;
+      }
+      else if (friendly_.empty())
+        friendly_ = art::friendlyClassName(*type_);
+    }
+    return friendly_;
+  }
+
   std::string BranchDescription::branchName() const
   {
-    return friendly_ + '_' + label_ + '_' + instance_ + '_' + process_;
+    return friendlyClassName() + '_' + label_ + '_' + instance_ + '_' + process_;
   }
 
   bool BranchDescription::sameProductAs(BranchDescription const& other) const

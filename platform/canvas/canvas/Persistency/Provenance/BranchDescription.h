@@ -13,8 +13,10 @@
 namespace art {
   class BranchDescription {
   public:
-    // The friendly name is looked up in the streamer registry (demangled
-    // type name when no streamer is registered for the type).
+    // The friendly name is the one of the type's streamer, looked up when
+    // first needed (so that a streamer library loaded after the description
+    // was made still names it), or the demangled type name while the type
+    // has no streamer.
     BranchDescription(std::type_info const& type,
                       std::string moduleLabel,
                       std::string instance,
@@ -22,7 +24,7 @@ namespace art {
 
     std::type_info const& typeInfo() const { return *type_; }
     std::type_index typeIndex() const { return std::type_index{*type_}; }
-    std::string const& friendlyClassName() const { return friendly_; }
+    std::string const& friendlyClassName() const;
     std::string const& moduleLabel() const { return label_; }
     std::string const& productInstanceName() const { return instance_; }
     std::string const& processName() const { return process_; }
@@ -33,7 +35,8 @@ namespace art {
 
   private:
     std::type_info const* type_;
-    std::string friendly_;
+    mutable std::string friendly_;
+    mutable bool friendlyFromStreamer_{false};
     std::string label_;
     std::string instance_;
     std::string process_;
