@@ -1,9 +1,9 @@
-#ifndef QUARLEN_ARTMODULES_TEST_KT30EVENTCHECKPLUGINLIBRARY_H
-#define QUARLEN_ARTMODULES_TEST_KT30EVENTCHECKPLUGINLIBRARY_H
+#ifndef QUARLEN_ARTMODULES_TEST_KT30EVENTCHECKTESTSUPPORT_H
+#define QUARLEN_ARTMODULES_TEST_KT30EVENTCHECKTESTSUPPORT_H
 
-// A built module plug-in opened with dlopen, as the framework opens it, so
-// tests can call its C entry functions directly. Shared by the tests of the
-// data-check modules.
+// What the tests of the data-check modules share: a built module plug-in
+// opened with dlopen, as the framework opens it, so its C entry functions
+// can be called directly, and readers of a job's standard output.
 
 #include "art/Framework/Core/ModuleBase.h"
 #include "art/Framework/Core/ModuleType.h"
@@ -17,8 +17,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kt30::test {
 
@@ -101,6 +104,64 @@ inline void expectLegacyModuleEntryPoints(PluginLibrary const& library, art::Mod
   std::string const tail = "/ArtModules/" + sourceFile;
   ASSERT_GE(location.size(), tail.size());
   EXPECT_EQ(location.substr(location.size() - tail.size()), tail);
+}
+
+// A collection of the test producer KT30EventCheckFragmentMaker: its
+// instance name and its fragment tables, as fhicl text.
+inline std::string collection(std::string const& instance, std::string const& fragments)
+{
+  return "{ instance: " + instance + " fragments: [ " + fragments + " ] }";
+}
+
+// The job text that writes `events` events of the WaveformSimulator, under
+// the label "daq" with the given settings, to the event file `file`.
+inline std::string simulatedRawFileJob(unsigned events, std::string const& settings, std::string const& file)
+{
+  return "process_name: DAQ\n"
+         "source: { module_type: EmptyEvent maxEvents: " + std::to_string(events) + " }\n"
+         "physics: {\n"
+         "  producers: { daq: { module_type: WaveformSimulator " + settings + " } }\n"
+         "  simulate: [ daq ]\n"
+         "  save: [ rawfile ]\n"
+         "  trigger_paths: [ simulate ]\n"
+         "  end_paths: [ save ]\n"
+         "}\n"
+         "outputs: { rawfile: { module_type: EventFileOutput fileName: \"" + file + "\" } }\n";
+}
+
+// The consistency diagnostics among a job's standard output, in order.
+inline std::vector<std::string> diagnosticLines(std::string const& out)
+{
+  std::vector<std::string> lines;
+  std::istringstream in{out};
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("*** ERROR", 0) == 0) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The row of one trigger path in the job summary.
+struct PathSummary {
+  unsigned long events;
+  unsigned long passed;
+  unsigned long rejected;
+};
+
+inline std::optional<PathSummary> pathSummary(std::string const& out, std::string const& path)
+{
+  std::istringstream in{out};
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields{line};
+    std::string report, name;
+    PathSummary row{};
+    if (fields >> report >> name >> row.events >> row.passed >> row.rejected && report == "TrigReport" &&
+        name == path) {
+      return row;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace kt30::test
