@@ -97,6 +97,11 @@ void EventFileReader::decodeEvent(RecordView const& record)
     p.size = in.u64("product size");
     p.offset = in.offset();
     p.data = in.bytes(p.size, "product data");
+    for (auto const& earlier : entry_.products) {
+      if (earlier.friendlyClassName == p.friendlyClassName && earlier.moduleLabel == p.moduleLabel &&
+          earlier.instanceName == p.instanceName && earlier.processName == p.processName)
+        records_.fail(p.offset, "product " + p.branchName() + " is stored twice in one event");
+    }
     entry_.products.push_back(std::move(p));
   }
   in.finish();

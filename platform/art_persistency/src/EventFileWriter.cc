@@ -74,7 +74,9 @@ void EventFileWriter::writeEvent(EventID const& id, Timestamp time, std::vector<
   out.put_u32(static_cast<std::uint32_t>(products.size()));
   for (std::size_t i = 0; i < products.size(); ++i) {
     auto const& d = *products[i].description;
-    putString(out, d.friendlyClassName());
+    // The streamer's name, not the description's: a description made before
+    // the streamer's library was loaded holds the C++ type name instead.
+    putString(out, streamers[i]->friendlyClassName);
     putString(out, d.moduleLabel());
     putString(out, d.productInstanceName());
     putString(out, d.processName());

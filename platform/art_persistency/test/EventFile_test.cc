@@ -263,6 +263,29 @@ namespace {
     });
   }
 
+  // One stored product of an Event record payload.
+  void storedProduct(art::StreamWriter& o, std::string const& type, std::vector<std::uint8_t> const& data)
+  {
+    for (std::string name : {type, std::string{"daq"}, std::string{"TPC"}, std::string{"TEST"}}) {
+      o.put_u32(static_cast<std::uint32_t>(name.size()));
+      o.put_bytes(name.data(), name.size());
+    }
+    o.put_u64(data.size());
+    o.put_bytes(data.data(), data.size());
+  }
+
+  // Event 1 of run 1 subrun 0 holding the given products.
+  void eventWith(RecordFileWriter& w, std::function<void(art::StreamWriter&)> const& products, std::uint32_t count)
+  {
+    record(w, RecordKind::Event, [&](art::StreamWriter& o) {
+      for (std::uint32_t field : {1u, 0u, 1u})
+        o.put_u32(field);
+      o.put_u64(0);
+      o.put_u32(count);
+      products(o);
+    });
+  }
+
   void end(RecordFileWriter& w, std::uint64_t records, std::uint64_t events)
   {
     record(w, RecordKind::EndOfFile, [=](art::StreamWriter& o) {
@@ -293,17 +316,23 @@ namespace {
        run(w, 1);
        subRun(w, 1, 0);
        record(w, RecordKind::Event, [](art::StreamWriter& o) {
-         o.put_u32(1);
-         o.put_u32(0);
-         o.put_u32(1);
-         o.put_u64(0);
-         o.put_u32(1);
-         for (int i = 0; i < 4; ++i)
-           o.put_u32(0);
+         for (std::uint32_t field : {1u, 0u, 1u, 0u, 0u, 1u, 0u, 0u, 0u, 0u})
+           o.put_u32(field);
          o.put_u64(~0ull);
        });
      },
      "ends inside its product data"},
+    {"product stored twice",
+     [](auto& w) {
+       run(w, 1);
+       subRun(w, 1, 0);
+       eventWith(w, [](art::StreamWriter& o) {
+         storedProduct(o, "artdaq::Fragments", std::vector<std::uint8_t>(8, 0));
+         storedProduct(o, "artdaq::Fragments", std::vector<std::uint8_t>(8, 0));
+       }, 2);
+       end(w, 3, 1);
+     },
+     "product artdaq::Fragments_daq_TPC_TEST is stored twice in one event"},
   };
 
   TEST_F(EventFileTest, MalformedStructureIsReported)
@@ -350,18 +379,7 @@ namespace {
         RecordFileWriter w{path};
         run(w, 1);
         subRun(w, 1, 0);
-        record(w, RecordKind::Event, [&c](art::StreamWriter& o) {
-          for (std::uint32_t field : {1u, 0u, 1u})
-            o.put_u32(field);
-          o.put_u64(0);
-          o.put_u32(1);
-          for (std::string name : {c.type, "daq", "TPC", "TEST"}) {
-            o.put_u32(static_cast<std::uint32_t>(name.size()));
-            o.put_bytes(name.data(), name.size());
-          }
-          o.put_u64(c.data.size());
-          o.put_bytes(c.data.data(), c.data.size());
-        });
+        eventWith(w, [&c](art::StreamWriter& o) { storedProduct(o, c.type, c.data); }, 1);
         end(w, 3, 1);
         w.commit();
       }

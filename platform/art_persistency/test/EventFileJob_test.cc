@@ -1,0 +1,357 @@
+// Real jobs through build/bin/art that write event files with
+// EventFileOutput, read them with EventFileInput and look into them with
+// eventfile-dump.
+
+#include "art/Testing/JobRunner.h"
+#include "art_persistency/RecordFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+
+using art::test::JobResult;
+using art::test::JobRunner;
+
+namespace {
+
+  std::vector<std::string> lines(std::string const& text)
+  {
+    std::vector<std::string> result;
+    std::istringstream in{text};
+    for (std::string line; std::getline(in, line);)
+      result.push_back(line);
+    return result;
+  }
+
+  // The "@ <who> ..." lines of the test plug-ins, without "@ <who> ".
+  std::vector<std::string> traces(std::string const& out, std::string const& who)
+  {
+    std::vector<std::string> result;
+    for (auto const& line : lines(out))
+      if (line.rfind("@ " + who + " ", 0) == 0)
+        result.push_back(line.substr(who.size() + 3));
+    return result;
+  }
+
+  // Events and products as eventfile-dump lists them: "1:0:3" -> product names.
+  std::vector<std::pair<std::string, std::set<std::string>>> dumpedEvents(JobResult const& dump)
+  {
+    std::vector<std::pair<std::string, std::set<std::string>>> events;
+    std::regex const event{R"(run (\d+) subrun (\d+) event (\d+))"};
+    std::regex const product{R"(    (\S+)  \d+ bytes)"};
+    for (auto const& line : lines(dump.out)) {
+      std::smatch m;
+      if (std::regex_match(line, m, event))
+        events.push_back({m[1].str() + ":" + m[2].str() + ":" + m[3].str(), {}});
+      else if (std::regex_match(line, m, product) && !events.empty())
+        events.back().second.insert(m[1].str());
+    }
+    return events;
+  }
+
+  std::vector<std::string> eventIds(JobResult const& dump)
+  {
+    std::vector<std::string> ids;
+    for (auto const& e : dumpedEvents(dump))
+      ids.push_back(e.first);
+    return ids;
+  }
+
+  // Five events over runs 1 and 2, subruns of two events; products TPC and PMT.
+  std::string const writeJob = R"(
+process_name: WRITE
+source: { module_type: EmptyEvent maxEvents: 5 numberEventsInSubRun: 2 numberEventsInRun: 4 }
+physics: {
+  producers: { maker: { module_type: EvfFragmentsProducer instances: [ TPC, PMT ] } }
+  analyzers: { check: { module_type: EvfFragmentsChecker producer: maker instances: [ TPC, PMT ] } }
+  make: [ maker ]
+  look: [ check, out ]
+}
+outputs: { out: { module_type: EventFileOutput } }
+)";
+
+  std::string const readJob = R"(
+process_name: READ
+source: { module_type: EventFileInput }
+physics: {
+  analyzers: { check: { module_type: EvfFragmentsChecker producer: maker instances: [ TPC, PMT ] } }
+  look: [ check ]
+}
+)";
+
+  TEST(EventFileJob, ProductsReadBackEqualWithTheSameRunsAndSubRuns)
+  {
+    JobRunner runner;
+    auto const written = runner.run(writeJob, {"-o", "raw.evt"});
+    ASSERT_EQ(written.exitStatus, 0) << written.err;
+    auto const read = runner.run(readJob, {"-s", "raw.evt"});
+    ASSERT_EQ(read.exitStatus, 0) << read.err;
+
+    // What the writing job saw, the reading job sees: the same runs,
+    // subruns and events, in order, with products equal to those put.
+    auto const seen = traces(written.out, "check");
+    EXPECT_EQ(traces(read.out, "check"), seen);
+    ASSERT_EQ(seen.size(), 10u) << read.out;
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](auto const& l) { return l.rfind("beginRun", 0) == 0; }), 2);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](auto const& l) { return l.rfind("beginSubRun", 0) == 0; }),
+              3);
+    for (auto const& line : seen) {
+      if (line.rfind("event", 0) == 0) {
+        EXPECT_EQ(line.substr(line.find(' ', 6)), " TPC equal PMT equal") << line;
+      }
+    }
+  }
+
+  TEST(EventFileJob, DumpListsEveryEventWithItsProductsAndSizes)
+  {
+    JobRunner runner;
+    auto const written = runner.run(writeJob, {"-o", "raw.evt"});
+    ASSERT_EQ(written.exitStatus, 0) << written.err;
+    auto const dump = runner.runProgram("eventfile-dump", {"raw.evt"});
+    ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+
+    // Two fragments of 12 words each (header, metadata or not, payload),
+    // each preceded by its word count, after the fragment count.
+    std::vector<std::string> expected;
+    for (auto const& line : traces(written.out, "check")) {
+      std::istringstream words{line};
+      std::string what, id;
+      words >> what >> id;
+      std::vector<std::string> n; // run, subrun, event
+      std::istringstream numbers{id};
+      for (std::string number; std::getline(numbers, number, ':');)
+        n.push_back(number);
+      if (what == "beginRun")
+        expected.push_back("run " + n.at(0));
+      else if (what == "beginSubRun")
+        expected.push_back("run " + n.at(0) + " subrun " + n.at(1));
+      else {
+        expected.push_back("run " + n.at(0) + " subrun " + n.at(1) + " event " + n.at(2));
+        expected.push_back("    artdaq::Fragments_maker_TPC_WRITE  216 bytes");
+        expected.push_back("    artdaq::Fragments_maker_PMT_WRITE  216 bytes");
+      }
+    }
+    expected.push_back("raw.evt: 2 runs, 3 subruns, 5 events, 2160 bytes of products");
+    EXPECT_EQ(lines(dump.out), expected);
+  }
+
+  TEST(EventFileJob, SelectEventsWritesOnlyTheEventsItsPathsAccept)
+  {
+    JobRunner runner;
+    auto const r = runner.run(R"(
+process_name: WRITE
+source: { module_type: EmptyEvent maxEvents: 7 }
+physics: {
+  producers: { maker: { module_type: EvfFragmentsProducer } }
+  filters: { third: { module_type: EvfPassEvery n: 3 } fifth: { module_type: EvfPassEvery n: 5 } }
+  byThree: [ maker, third ]
+  byFive: [ maker, fifth ]
+  look: [ picked, either, all ]
+}
+outputs: {
+  picked: { module_type: EventFileOutput fileName: "picked.evt" SelectEvents: [ byThree ] }
+  either: { module_type: EventFileOutput fileName: "either.evt" SelectEvents: [ byThree, byFive ] }
+  all: { module_type: EventFileOutput fileName: "all.evt" }
+}
+)");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    struct {
+      char const* file;
+      std::vector<std::string> events;
+    } const cases[] = {
+      {"picked.evt", {"1:0:3", "1:0:6"}},
+      {"either.evt", {"1:0:3", "1:0:5", "1:0:6"}},
+      {"all.evt", {"1:0:1", "1:0:2", "1:0:3", "1:0:4", "1:0:5", "1:0:6", "1:0:7"}},
+    };
+    for (auto const& c : cases) {
+      auto const dump = runner.runProgram("eventfile-dump", {c.file});
+      ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+      EXPECT_EQ(eventIds(dump), c.events) << c.file;
+    }
+  }
+
+  TEST(EventFileJob, OutputCommandsDropAndKeepProductsByPattern)
+  {
+    std::string const tpc = "artdaq::Fragments_maker_TPC_WRITE";
+    std::string const pmt = "artdaq::Fragments_maker_PMT_WRITE";
+    std::string const aux = "artdaq::Fragments_aux__WRITE";
+    struct {
+      char const* label;
+      char const* commands;
+      std::set<std::string> kept;
+    } const cases[] = {
+      {"everything", "[]", {tpc, pmt, aux}},
+      {"dropLabel", R"([ "keep *", "drop *_aux_*_*" ])", {tpc, pmt}},
+      {"onlyOne", R"([ "drop *", "keep artdaq::Fragments_maker_TPC_*" ])", {tpc}},
+      {"wildcards", R"([ "drop *", "keep *_m?ker_?PC_WRITE", "keep *_*__*" ])", {tpc, aux}},
+      {"keepThenDrop", R"([ "keep *_maker_*_*", "drop *_*_PMT_*" ])", {tpc}},
+      {"nothing", R"([ "drop *" ])", {}},
+    };
+    std::string outputs, endPath;
+    for (auto const& c : cases) {
+      outputs += std::string{"  "} + c.label + ": { module_type: EventFileOutput fileName: \"" + c.label +
+                 ".evt\" outputCommands: " + c.commands + " }\n";
+      endPath += std::string{endPath.empty() ? " " : ", "} + c.label;
+    }
+    JobRunner runner;
+    auto const r = runner.run(R"(
+process_name: WRITE
+source: { module_type: EmptyEvent maxEvents: 2 }
+physics: {
+  producers: {
+    maker: { module_type: EvfFragmentsProducer instances: [ TPC, PMT ] }
+    aux: { module_type: EvfFragmentsProducer }
+  }
+  make: [ maker, aux ]
+  look: [)" + endPath + R"( ]
+}
+outputs: {
+)" + outputs + "}\n");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    for (auto const& c : cases) {
+      auto const dump = runner.runProgram("eventfile-dump", {std::string{c.label} + ".evt"});
+      ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+      auto const events = dumpedEvents(dump);
+      ASSERT_EQ(events.size(), 2u) << c.label;
+      for (auto const& e : events)
+        EXPECT_EQ(e.second, c.kept) << c.label << " event " << e.first;
+    }
+  }
+
+  TEST(EventFileJob, MalformedOutputCommandIsAConfigurationError)
+  {
+    JobRunner runner;
+    auto const r = runner.run(R"(
+process_name: WRITE
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { look: [ out ] }
+outputs: { out: { module_type: EventFileOutput fileName: "out.evt" outputCommands: [ "keep *_maker" ] } }
+)");
+    EXPECT_NE(r.exitStatus, 0);
+    EXPECT_NE(r.err.find("Configuration"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("'keep *_maker'"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(runner.path("out.evt")));
+  }
+
+  // The files in the job directory whose name starts with `prefix`.
+  std::vector<std::string> filesStartingWith(JobRunner const& runner, std::string const& prefix)
+  {
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator{runner.dir()}) {
+      auto const name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) == 0)
+        names.push_back(name);
+    }
+    return names;
+  }
+
+  TEST(EventFileJob, FailingJobLeavesNoOutputFile)
+  {
+    JobRunner runner;
+    std::string job = writeJob;
+    job.replace(job.find("instances: [ TPC, PMT ] }"), 25, "instances: [ TPC, PMT ] failAtEvent: 2 }");
+    auto const r = runner.run(job, {"-o", "raw.evt"});
+    EXPECT_NE(r.exitStatus, 0);
+    EXPECT_NE(r.err.find("failing on purpose at event 2"), std::string::npos) << r.err;
+    EXPECT_EQ(filesStartingWith(runner, "raw.evt"), std::vector<std::string>{});
+  }
+
+  TEST(EventFileJob, ProductWithoutStreamerFailsTheJobUnlessDropped)
+  {
+    std::string const job = R"(
+process_name: WRITE
+source: { module_type: EmptyEvent maxEvents: 2 }
+physics: {
+  producers: { maker: { module_type: EvfFragmentsProducer unstreamable: true } }
+  make: [ maker ]
+  look: [ out ]
+}
+outputs: { out: { module_type: EventFileOutput fileName: "out.evt" COMMANDS } }
+)";
+    JobRunner runner;
+    auto keepAll = job;
+    keepAll.replace(keepAll.find("COMMANDS"), 8, "");
+    auto const refused = runner.run(keepAll);
+    EXPECT_NE(refused.exitStatus, 0);
+    EXPECT_NE(refused.err.find("DictionaryNotFound"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("_maker_plain_WRITE"), std::string::npos) << refused.err;
+    EXPECT_EQ(filesStartingWith(runner, "out.evt"), std::vector<std::string>{});
+
+    auto dropIt = job;
+    dropIt.replace(dropIt.find("COMMANDS"), 8, R"(outputCommands: [ "keep *", "drop *_*_plain_*" ])");
+    auto const written = runner.run(dropIt);
+    ASSERT_EQ(written.exitStatus, 0) << written.err;
+    auto const dump = runner.runProgram("eventfile-dump", {"out.evt"});
+    for (auto const& e : dumpedEvents(dump))
+      EXPECT_EQ(e.second, std::set<std::string>{"artdaq::Fragments_maker__WRITE"});
+  }
+
+  std::vector<std::uint8_t> readBytes(std::filesystem::path const& path)
+  {
+    std::ifstream in{path, std::ios::binary};
+    return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+  }
+
+  void writeBytes(std::filesystem::path const& path, std::vector<std::uint8_t> const& bytes)
+  {
+    std::ofstream out{path, std::ios::binary | std::ios::trunc};
+    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // A damaged copy of the written file: the job reading it and eventfile-dump
+  // both fail naming the file and the offset of the damaged record, and the
+  // events before that record are read whole and equal.
+  TEST(EventFileJob, DamagedFileEndsTheJobNamingFileAndOffset)
+  {
+    JobRunner runner;
+    ASSERT_EQ(runner.run(writeJob, {"-o", "raw.evt"}).exitStatus, 0);
+    auto const bytes = readBytes(runner.path("raw.evt"));
+    std::vector<std::uint64_t> records;
+    {
+      art::eventfile::RecordFileReader reader{runner.path("raw.evt").string()};
+      while (auto r = reader.next())
+        records.push_back(r->offset);
+    }
+    // Records: run, subrun, event 1, event 2, subrun, event 3, ...; the
+    // fourth record is event 2, whose middle byte is flipped or cut.
+    ASSERT_EQ(records.size(), 11u);
+    std::uint64_t const event2 = records[3];
+    std::size_t const middle = static_cast<std::size_t>((records[3] + records[4]) / 2);
+    auto flipped = bytes;
+    flipped[middle] ^= 0x01;
+    struct {
+      char const* file;
+      std::vector<std::uint8_t> bytes;
+      std::uint64_t offset;
+      std::size_t eventsRead;
+    } const cases[] = {
+      {"flipped.evt", flipped, event2, 1},
+      {"cut.evt", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(middle)), event2, 1},
+      {"noend.evt", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 5), records.back(), 5},
+    };
+    for (auto const& c : cases) {
+      writeBytes(runner.path(c.file), c.bytes);
+      std::string const where = std::string{"event file '"} + c.file + "' at byte offset " + std::to_string(c.offset);
+      auto const read = runner.run(readJob, {"-s", c.file});
+      EXPECT_NE(read.exitStatus, 0) << c.file;
+      EXPECT_NE(read.err.find("InvalidFile"), std::string::npos) << read.err;
+      EXPECT_NE(read.err.find(where), std::string::npos) << read.err;
+      auto const seen = traces(read.out, "check");
+      auto const events = std::count_if(seen.begin(), seen.end(), [](auto const& l) { return l.rfind("event", 0) == 0; });
+      EXPECT_EQ(static_cast<std::size_t>(events), c.eventsRead) << c.file;
+      for (auto const& line : seen)
+        EXPECT_EQ(line.find("differs"), std::string::npos) << line;
+
+      auto const dump = runner.runProgram("eventfile-dump", {c.file});
+      EXPECT_EQ(dump.exitStatus, 1) << c.file;
+      EXPECT_NE(dump.err.find(where), std::string::npos) << dump.err;
+    }
+  }
+
+}
