@@ -92,6 +92,10 @@ void writeTableFile(std::string const& path, kt30::SymTable const& table) {
   }
 }
 
+std::string counted(std::uint64_t n, char const* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 unsigned longestCode(kt30::SymTable const& table) {
   std::uint64_t longest = 0;
   for (SymCode const& c : table) longest = std::max(longest, c.length);
@@ -114,8 +118,9 @@ void run(Arguments const& a, std::ostream& out) {
 
   char mean[32];
   std::snprintf(mean, sizeof mean, "%.3f", kt30::meanCodeLength(table, counts.histogram()));
-  out << "make-code-table: " << counts.fragments() << " fragments of " << product << " ("
-      << counts.samples() << " samples) from " << counts.events() << " events in " << counts.files() << " files\n"
+  out << "make-code-table: " << counted(counts.fragments(), "fragment") << " of " << product << " ("
+      << counted(counts.samples(), "sample") << ") from " << counted(counts.events(), "event") << " in "
+      << counted(counts.files(), "file") << "\n"
       << "make-code-table: wrote " << a.output << ": " << table.size() << " codes, the longest "
       << longestCode(table) << " bits, " << mean << " bits per " << (a.selection.use_diffs ? "difference" : "sample")
       << " on these data\n";
