@@ -32,6 +32,11 @@ nlohmann::ordered_json number(double value) { return std::isfinite(value) ? nloh
 
 }  // namespace
 
+void printTimingNote(std::ostream& out, TimingPolicy const& t) {
+  out << "one thread, steady_clock; each speed is the best of up to " << t.trials << " trials of at least "
+      << t.min_seconds << " s (no new trial after " << t.budget_seconds << " s)\n\n";
+}
+
 void printTable(std::ostream& out, DataSetReport const& r) {
   out << r.name << " (" << r.sample_bits << "-bit): " << r.coded_records << " records, " << r.coded_samples
       << " samples coded; tables trained on " << r.training_records << " other records\n";
@@ -60,7 +65,7 @@ void printTable(std::ostream& out, DataSetReport const& r) {
   }
 }
 
-void printJson(std::ostream& out, std::vector<DataSetReport> const& reports) {
+void printJson(std::ostream& out, std::vector<DataSetReport> const& reports, TimingPolicy const& timing) {
   nlohmann::ordered_json sets = nlohmann::ordered_json::array();
   for (DataSetReport const& r : reports) {
     nlohmann::ordered_json codecs = nlohmann::ordered_json::array();
@@ -91,7 +96,14 @@ void printJson(std::ostream& out, std::vector<DataSetReport> const& reports) {
                     {"codecs", std::move(codecs)},
                     {"targets", std::move(targets)}});
   }
-  out << nlohmann::ordered_json{{"data_sets", std::move(sets)}}.dump(2) << '\n';
+  nlohmann::ordered_json const j = {{"timing",
+                                     {{"threads", 1},
+                                      {"clock", "steady_clock"},
+                                      {"trials", timing.trials},
+                                      {"min_seconds_per_trial", timing.min_seconds},
+                                      {"budget_seconds", timing.budget_seconds}}},
+                                    {"data_sets", std::move(sets)}};
+  out << j.dump(2) << '\n';
 }
 
 bool allLossless(std::vector<DataSetReport> const& reports) {

@@ -3,6 +3,7 @@
 
 #include "Measure.h"
 #include "Targets.h"
+#include "Timing.h"
 
 #include <ostream>
 #include <string>
@@ -22,8 +23,10 @@ struct DataSetReport {
   std::vector<TargetCheck> targets;
 };
 
+// How the speeds were measured, as a line for the top of the text output.
+void printTimingNote(std::ostream& out, TimingPolicy const& timing);
 void printTable(std::ostream& out, DataSetReport const& report);
-void printJson(std::ostream& out, std::vector<DataSetReport> const& reports);
+void printJson(std::ostream& out, std::vector<DataSetReport> const& reports, TimingPolicy const& timing);
 
 // True when every codec of every report came back lossless.
 bool allLossless(std::vector<DataSetReport> const& reports);

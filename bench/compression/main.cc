@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
 
   try {
     std::vector<DataSetReport> reports;
+    if (!options.json) printTimingNote(std::cout, options.timing);
     for (DataSet const& set : loadDataSets(options)) {
       reports.push_back(benchmark(set, options));
       if (!options.json) {
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         std::cout << std::endl;
       }
     }
-    if (options.json) printJson(std::cout, reports);
+    if (options.json) printJson(std::cout, reports, options.timing);
     return allLossless(reports) ? 0 : 1;
   } catch (std::exception const& e) {
     std::cerr << "bench-compression: " << e.what() << '\n';
