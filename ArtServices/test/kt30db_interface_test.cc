@@ -272,6 +272,29 @@ TEST_F(Client, SuccessResetsTheRetryCounter)
   EXPECT_EQ(messages_of(capture, mf::Severity::Error).size(), 7u);
 }
 
+TEST_F(Client, FailedQueryKeepsTheRetryCounter)
+{
+  auto const s = quarlen::pgtest::scratch_role("kt30db_counter", 0);
+  auto const allow = [&](bool yes) {
+    admin_exec("ALTER ROLE " + s.user + " CONNECTION LIMIT " + (yes ? "-1" : "0"));
+  };
+  auto c = make_client(s);
+  mf::ScopedCapture capture;
+  on_pause = [&](std::size_t) { allow(true); };
+
+  // One retry, then the second attempt meets a syntax error.
+  auto const [category, message] = failure([&] { c.query("SELEC 1", false); });
+  EXPECT_EQ(category, "dbi::query");
+  EXPECT_EQ(message.rfind("syntax error: ", 0), 0u) << message;
+  EXPECT_EQ(pauses, tenths(1));
+
+  // The counter stayed at 1, so the next retry pauses 0.2 s.
+  allow(false);
+  c.disconnect();
+  EXPECT_EQ(c.query("SELECT 1 AS x", false).get<int>("x", 0), 1);
+  EXPECT_EQ(pauses, (std::vector<useconds_t>{100000, 200000}));
+}
+
 TEST_F(Client, PasswordIsQuotedAndNeverShown)
 {
   // Blanks, quotes and backslashes, and an attempt to add a setting.
