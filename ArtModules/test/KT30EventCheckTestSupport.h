@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -89,7 +90,7 @@ private:
 
 // What every module library must report: its kind, legacy threading, no
 // configuration description whatever the name asked for, and the absolute
-// path of its source file in ArtModules.
+// path of its source file in ArtModules, whatever the working directory.
 inline void expectLegacyModuleEntryPoints(PluginLibrary const& library, art::ModuleType type,
                                           std::string const& sourceFile)
 {
@@ -99,6 +100,12 @@ inline void expectLegacyModuleEntryPoints(PluginLibrary const& library, art::Mod
     EXPECT_EQ(library.allowedConfiguration(name), nullptr) << "name \"" << name << "\"";
   }
   std::string const location = library.sourceLocation();
+  // The same text from another working directory.
+  std::string const before = std::filesystem::current_path().string();
+  std::filesystem::current_path("/");
+  std::string const fromRoot = library.sourceLocation();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(fromRoot, location);
   ASSERT_FALSE(location.empty());
   EXPECT_EQ(location.front(), '/');
   std::string const tail = "/ArtModules/" + sourceFile;
