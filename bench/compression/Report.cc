@@ -18,10 +18,12 @@ std::string format(char const* spec, double value) {
 
 void row(std::ostream& out, std::string const& name, std::string const& bits, std::string const& ratio,
          std::string const& encode, std::string const& decode, std::string const& lossless) {
-  char line[160];
-  std::snprintf(line, sizeof line, "  %-16s %11s %8s %12s %12s  %s\n", name.c_str(), bits.c_str(), ratio.c_str(),
-                encode.c_str(), decode.c_str(), lossless.c_str());
-  out << line;
+  char line[128];
+  std::snprintf(line, sizeof line, "  %-16s %11s %8s %12s %12s  ", name.c_str(), bits.c_str(), ratio.c_str(),
+                encode.c_str(), decode.c_str());
+  std::string text = line + lossless;
+  text.erase(text.find_last_not_of(' ') + 1);
+  out << text << '\n';
 }
 
 std::string ratio(double bits_per_sample) {
