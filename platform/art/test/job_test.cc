@@ -172,6 +172,58 @@ physics: { analyzers: { a: { module_type: FwTestAnalyzer } } e: [ a ] }
   EXPECT_NE(bad.err.find("-n needs a whole number"), std::string::npos) << bad.err;
 }
 
+TEST(Job, OutputModuleSeesSelectedEventsWithTriggerResultsAndProducts)
+{
+  JobRunner runner;
+  auto const r = runner.run(R"(
+process_name: TEST
+source: { module_type: EmptyEvent maxEvents: 4 numberEventsInRun: 2 }
+physics: {
+  producers: { p: { module_type: FwTestProducer value: 1 instance: "i" } }
+  filters: { even: { module_type: FwTestFilter pass_every: 2 } }
+  t: [ p, even ]
+  u: [ p ]
+  e: [ out ]
+}
+outputs: { out: { module_type: FwTestOutput SelectEvents: [ t ] fileName: "configured.evt" } }
+)", {"-o", "given.evt"});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(calls(r.out, "out", ""), (std::vector<std::string>{
+                                        "fileName given.evt",
+                                        "write 2 t+ u+ int_p_i_TEST",
+                                        "writeRun 1",
+                                        "write 2 t+ u+ int_p_i_TEST",
+                                        "writeRun 2",
+                                        "endJob",
+                                      }));
+}
+
+TEST(Job, MessageThresholdAndFileFromServicesMessage)
+{
+  std::string const job = R"(
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { analyzers: { a: { module_type: FwTestAnalyzer log_messages: true } } e: [ a ] }
+)";
+  JobRunner runner;
+  auto const plain = runner.run(job);
+  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("debug from a"), std::string::npos) << plain.err;
+  EXPECT_NE(plain.err.find("info from a"), std::string::npos) << plain.err;
+  EXPECT_NE(plain.err.find("error from a"), std::string::npos) << plain.err;
+
+  auto const filed = runner.run(job + R"(services: { message: { threshold: "warning" file: "job.log" } })");
+  ASSERT_EQ(filed.exitStatus, 0) << filed.err;
+  EXPECT_EQ(filed.err.find("from a"), std::string::npos) << filed.err;
+  auto const log = runner.readFile("job.log");
+  EXPECT_EQ(log.find("info from a"), std::string::npos) << log;
+  EXPECT_NE(log.find("warning from a"), std::string::npos) << log;
+  EXPECT_NE(log.find("error from a"), std::string::npos) << log;
+
+  auto const bad = runner.run(job + R"(services: { message: { threshold: "loud" } })");
+  EXPECT_NE(bad.exitStatus, 0);
+  EXPECT_NE(bad.err.find("loud"), std::string::npos) << bad.err;
+}
+
 namespace {
   struct FailureCase {
     char const* name;

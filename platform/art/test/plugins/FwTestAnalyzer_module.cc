@@ -1,6 +1,7 @@
 // Reports the events it sees and, with "product" (an input tag), the int
 // it finds there, taken from the handle without testing it. With
-// "use_unconfigured_service" it asks for a service no job configures.
+// "use_unconfigured_service" it asks for a service no job configures; with
+// "log_messages" it logs one message of each severity at beginJob.
 
 #include "Trace.h"
 
@@ -10,6 +11,7 @@
 #include "art/Framework/Services/Registry/ServiceHandle.h"
 #include "canvas/Utilities/InputTag.h"
 #include "fhiclcpp/ParameterSet.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
 
 namespace fwtest {
   class FwTestAnalyzer : public art::EDAnalyzer {
@@ -18,6 +20,7 @@ namespace fwtest {
       : art::EDAnalyzer{p}
       , product_{p.get<std::string>("product", "")}
       , useUnconfiguredService_{p.get<bool>("use_unconfigured_service", false)}
+      , logMessages_{p.get<bool>("log_messages", false)}
     {}
 
     void beginJob() override
@@ -25,6 +28,12 @@ namespace fwtest {
       trace(moduleLabel(), "beginJob");
       if (useUnconfiguredService_)
         art::ServiceHandle<Unconfigured>{}->value = 1;
+      if (logMessages_) {
+        mf::LogDebug("FwTest") << "debug from " << moduleLabel();
+        mf::LogInfo("FwTest") << "info from " << moduleLabel();
+        mf::LogWarning("FwTest") << "warning from " << moduleLabel();
+        mf::LogError("FwTest") << "error from " << moduleLabel();
+      }
     }
     void endJob() override { trace(moduleLabel(), "endJob"); }
     void beginRun(art::Run const& r) override { trace(moduleLabel(), "beginRun " + std::to_string(r.run())); }
@@ -52,6 +61,7 @@ namespace fwtest {
   private:
     art::InputTag product_;
     bool useUnconfiguredService_;
+    bool logMessages_;
   };
 }
 
