@@ -216,6 +216,61 @@ DecodeBook makeDecodeBook(EffectiveCode const& ec)
     b.fast[w] = e | std::uint64_t{used} << 48 | std::uint64_t{first_len} << 52 |
                 std::uint64_t{count} << 56;
   }
+  // Second level: one table per kFastBits prefix that begins longer codes or
+  // is begun by the escape, indexed by as many further bits as its longest
+  // code needs (at most kSubBits). Entry 0 of `sub` is "no code" for the
+  // prefixes that begin no code at all.
+  b.sub.assign(1, 0);
+  std::vector<unsigned> longest(kSize, 0);
+  for (SymCode const& c : ec.entries) {
+    if (c.length > kFastBits) {
+      std::size_t const prefix = c.code >> (c.length - kFastBits);
+      longest[prefix] = std::max<unsigned>(longest[prefix], static_cast<unsigned>(c.length));
+    } else if (c.symbol == kEscapeSymbol) {
+      std::size_t const first = c.code << (kFastBits - c.length);
+      for (std::size_t w = first; w < first + (std::size_t{1} << (kFastBits - c.length)); ++w)
+        longest[w] = kFastBits;
+    }
+  }
+  std::vector<std::size_t> offset(kSize, 0);
+  for (std::size_t w = 0; w < kSize; ++w) {
+    if (longest[w] == 0 || fastCount(b.fast[w]) != 0) continue;
+    unsigned const bits = std::min(longest[w] - kFastBits, kSubBits);
+    offset[w] = b.sub.size();
+    b.sub.resize(b.sub.size() + (std::size_t{1} << bits), 0);
+    b.fast[w] = offset[w] | std::uint64_t{bits} << 32;
+  }
+  for (SymCode const& c : ec.entries) {
+    std::size_t prefix;
+    unsigned rest;  // code bits after the prefix
+    if (c.length > kFastBits) {
+      prefix = c.code >> (c.length - kFastBits);
+      rest = static_cast<unsigned>(c.length) - kFastBits;
+    } else if (c.symbol == kEscapeSymbol) {
+      prefix = c.code << (kFastBits - c.length);
+      rest = 0;
+    } else {
+      continue;
+    }
+    unsigned const bits = static_cast<unsigned>(b.fast[prefix] >> 32) & 15;
+    std::uint64_t const tail = c.length > kFastBits ? c.code & ((std::uint64_t{1} << rest) - 1) : 0;
+    std::uint32_t entry = static_cast<std::uint32_t>(c.symbol & 0xFFFF) |
+                          static_cast<std::uint32_t>(c.length) << 16 | kSubValid |
+                          (c.symbol == kEscapeSymbol ? kSubEscape : 0);
+    std::size_t first, count;
+    if (rest <= bits) {
+      first = tail << (bits - rest);
+      count = std::size_t{1} << (bits - rest);
+    } else {
+      first = tail >> (rest - bits);
+      count = 1;
+      entry = kSubDeeper;
+    }
+    for (std::size_t i = first; i < first + count; ++i) b.sub[offset[prefix] + i] = entry;
+    if (c.length <= kFastBits)  // an escape of few bits covers several prefixes
+      for (std::size_t w = prefix; w < prefix + (std::size_t{1} << (kFastBits - c.length)); ++w)
+        b.sub[offset[w]] = entry;
+  }
   return b;
 }
 

@@ -55,8 +55,18 @@ constexpr unsigned kFastBits = 11;
 // to three symbols whose codes lie wholly in those bits:
 //   bits 0-47 the symbols (the first in bits 0-15), 48-51 the bits of all of
 //   them, 52-55 the bits of the first, 56-57 their number.
-// Number 0: the first code is longer, the escape, or no code; the slow path
-// looks it up among all codes, sorted by their bits aligned to the top.
+// Number 0: the first code is longer than kFastBits, or the escape, or no
+// code. Then bits 0-31 index a second-level table in `sub` and bits 32-35
+// give the number of further bits it is indexed by (at most kSubBits).
+constexpr unsigned kSubBits = 10;
+
+// A second-level entry: bits 0-15 the symbol, 16-21 the code length, then
+// the flags below. An entry without kSubValid is no code (or, with kSubDeeper,
+// the beginning of codes too long for the table: they are looked up in `all`).
+constexpr std::uint32_t kSubValid = 1u << 22;
+constexpr std::uint32_t kSubEscape = 1u << 23;
+constexpr std::uint32_t kSubDeeper = 1u << 24;
+
 struct LongCode {
   std::uint64_t start;  // the code in the top bits of a word
   std::uint32_t symbol;
@@ -65,7 +75,8 @@ struct LongCode {
 
 struct DecodeBook {
   std::vector<std::uint64_t> fast;  // 1 << kFastBits entries
-  std::vector<LongCode> all;        // sorted by start
+  std::vector<std::uint32_t> sub;   // the second-level tables
+  std::vector<LongCode> all;        // every code, sorted by start
   std::uint64_t hash = 0;
   std::uint8_t fingerprint = 0;
 };

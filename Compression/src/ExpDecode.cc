@@ -2,6 +2,7 @@
 
 #include "ExpSymbols.h"
 #include "Frame.h"
+#include "PrefixSum.h"
 #include "cetlib_except/exception.h"
 
 #include <algorithm>
@@ -115,13 +116,7 @@ std::size_t decodeFamily(std::optional<ExpFamily> expected, reg_type bit_count,
                 std::uint64_t end, adc_type* out, std::size_t count) {
               decodeStream(h.family, code, code_bytes, start, end, out, count);
             });
-  if (h.mode == kModeCoded) {
-    adc_type previous = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      previous = static_cast<adc_type>(previous + unzigzag(out_begin[i]));
-      out_begin[i] = previous;
-    }
-  }
+  if (h.mode == kModeCoded) runningSum<true>(out_begin, n);
   if (checksum(out_begin, n, expSeed(h.family)) != h.checksum)
     throwCorrupt(kWho, "the decoded samples fail the code's check (a corrupted code, or one made "
                        "for another number of samples)");
