@@ -17,6 +17,15 @@ void decodeAll(Codec& codec, std::vector<Encoded> const& encoded, std::vector<Re
     codec.decode(encoded[i], decoded[i].data(), decoded[i].data() + decoded[i].size());
 }
 
+// Decodes into buffers filled with a pattern first, so that samples a
+// decoder leaves unwritten can't pass for right ones.
+bool decodesExactly(Codec& codec, std::vector<Encoded> const& encoded, std::vector<Record>& decoded,
+                    std::vector<Record> const& original) {
+  for (Record& r : decoded) std::fill(r.begin(), r.end(), std::uint16_t{0xA5A5});
+  decodeAll(codec, encoded, decoded);
+  return decoded == original;
+}
+
 }  // namespace
 
 CodecResult measureCodec(Codec& codec, DataSet const& set, TimingPolicy const& policy) {
@@ -25,12 +34,11 @@ CodecResult measureCodec(Codec& codec, DataSet const& set, TimingPolicy const& p
   std::vector<Encoded> encoded(set.coded.size());
   std::vector<Record> decoded;
   decoded.reserve(set.coded.size());
-  for (Record const& r : set.coded) decoded.emplace_back(r.size(), std::uint16_t{0xA5A5});
+  for (Record const& r : set.coded) decoded.emplace_back(r.size());
 
   try {
     encodeAll(codec, set.coded, encoded);
-    decodeAll(codec, encoded, decoded);
-    result.lossless = decoded == set.coded;
+    result.lossless = decodesExactly(codec, encoded, decoded, set.coded);
 
     std::uint64_t stored_bits = 0;
     for (Encoded const& e : encoded) stored_bits += e.stored_bits;
@@ -39,8 +47,9 @@ CodecResult measureCodec(Codec& codec, DataSet const& set, TimingPolicy const& p
     result.bits_per_sample = samples > 0 ? static_cast<double>(stored_bits) / samples : 0;
     result.encode_mb_per_s = megabytes / bestSecondsPerPass([&] { encodeAll(codec, set.coded, encoded); }, policy);
     result.decode_mb_per_s = megabytes / bestSecondsPerPass([&] { decodeAll(codec, encoded, decoded); }, policy);
-    // The coders are reused many times over; the last pass must still be exact.
-    result.lossless = result.lossless && decoded == set.coded;
+    // Coders and buffers were reused many times over: the code of the last
+    // pass must still decode exactly.
+    result.lossless = decodesExactly(codec, encoded, decoded, set.coded) && result.lossless;
   } catch (std::exception const& e) {
     result.lossless = false;
     result.error = e.what();

@@ -18,9 +18,11 @@ struct CodecResult {
   std::string error;           // why it failed, when it threw
 };
 
-// The records are coded one by one, as the compressors code fragments. The
-// check decodes into buffers filled with a pattern first, so a decoder that
-// leaves samples unwritten is caught. Exceptions are caught and reported.
+// The records are coded one by one, as the compressors code fragments.
+// Losslessness is checked before timing and again on the code of the last
+// timed pass, each time decoding into buffers filled with a pattern, so a
+// decoder that leaves samples unwritten is caught. Exceptions are caught and
+// reported.
 CodecResult measureCodec(Codec& codec, DataSet const& set, TimingPolicy const& policy);
 
 }  // namespace quarlen::bench
