@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -43,14 +42,13 @@ namespace {
   std::vector<std::pair<std::string, std::set<std::string>>> dumpedEvents(JobResult const& dump)
   {
     std::vector<std::pair<std::string, std::set<std::string>>> events;
-    std::regex const event{R"(run (\d+) subrun (\d+) event (\d+))"};
-    std::regex const product{R"(    (\S+)  \d+ bytes)"};
     for (auto const& line : lines(dump.out)) {
-      std::smatch m;
-      if (std::regex_match(line, m, event))
-        events.push_back({m[1].str() + ":" + m[2].str() + ":" + m[3].str(), {}});
-      else if (std::regex_match(line, m, product) && !events.empty())
-        events.back().second.insert(m[1].str());
+      std::istringstream words{line};
+      std::string run, r, subrun, s, event, e;
+      if (line.rfind("    ", 0) == 0 && !events.empty())
+        events.back().second.insert(line.substr(4, line.find("  ", 4) - 4));
+      else if (words >> run >> r >> subrun >> s >> event >> e && run == "run" && subrun == "subrun" && event == "event")
+        events.push_back({r + ":" + s + ":" + e, {}});
     }
     return events;
   }

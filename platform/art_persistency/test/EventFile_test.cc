@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 using namespace art::eventfile;
@@ -78,15 +77,16 @@ namespace {
     }
     catch (art::Exception const& e) {
       EXPECT_EQ(e.categoryCode(), art::errors::InvalidFile) << e.what();
-      std::smatch m;
       std::string const what = e.what();
-      std::regex const form{"event file '" + std::regex_replace(path, std::regex{R"([.^$|()\[\]{}*+?\\])"}, R"(\$&)") +
-                            "' at byte offset ([0-9]+): "};
-      if (!std::regex_search(what, m, form)) {
+      std::string const prefix = "event file '" + path + "' at byte offset ";
+      auto const at = what.find(prefix);
+      auto const digits = at == std::string::npos ? at : at + prefix.size();
+      auto const end = digits == std::string::npos ? digits : what.find_first_not_of("0123456789", digits);
+      if (end == std::string::npos || end == digits || what.compare(end, 2, ": ") != 0) {
         ADD_FAILURE() << "message does not name the file and offset: " << what;
         return ~0ull;
       }
-      return std::stoull(m[1].str());
+      return std::stoull(what.substr(digits, end - digits));
     }
     ADD_FAILURE() << "no InvalidFile error for " << path;
     return ~0ull;
