@@ -151,6 +151,31 @@ physics: {
   EXPECT_EQ(traces(r.out), expected);
 }
 
+TEST(Job, EmptyEventNumbering)
+{
+  struct Case {
+    char const* settings;
+    std::vector<std::string> events;  // run:subRun:event as the producer saw them
+  };
+  std::vector<Case> const cases{
+    {"maxEvents: 3", {"1:0:1", "1:0:2", "1:0:3"}},
+    {"maxEvents: 5 firstRun: 5 firstSubRun: 2 firstEvent: 10 numberEventsInSubRun: 2 numberEventsInRun: 3",
+     {"5:2:10", "5:2:11", "5:3:12", "6:2:10", "6:2:11"}},
+    {"maxEvents: 0", {}},
+  };
+  for (auto const& c : cases) {
+    JobRunner runner;
+    auto const r = runner.run(std::string{"source: { module_type: EmptyEvent "} + c.settings + R"( }
+physics: { producers: { p: { module_type: FwTestProducer value: 0 } } t: [ p ] }
+)");
+    ASSERT_EQ(r.exitStatus, 0) << c.settings << '\n' << r.err;
+    std::vector<std::string> events;
+    for (auto const& call : calls(r.out, "p", "produce "))
+      events.push_back(call.substr(8));
+    EXPECT_EQ(events, c.events) << c.settings;
+  }
+}
+
 TEST(Job, CommandLineOptions)
 {
   JobRunner runner;
