@@ -21,7 +21,7 @@ std::string const simulate_job = R"(
 process_name: Simulate
 source: { module_type: EmptyEvent maxEvents: 4 firstRun: 7 firstEvent: 1 }
 physics: {
-  producers: { daq: { module_type: WaveformSimulator drop_V1495_every: @DROP@ } }
+  producers: { daq: { module_type: WaveformSimulator @SETTINGS@ } }
   simulate: [ daq ]
   out: [ writer ]
 }
@@ -76,8 +76,10 @@ protected:
   static void SetUpTestSuite()
   {
     runner_ = std::make_unique<art::test::JobRunner>();
-    for (auto const& [file, drop] : {std::pair{"raw.evt", "0"}, std::pair{"dropped.evt", "2"}}) {
-      auto const r = runner_->run(replaced(replaced(simulate_job, "@FILE@", file), "@DROP@", drop));
+    for (auto const& [file, settings] : {std::pair{"raw.evt", ""},
+                                         std::pair{"dropped.evt", "drop_V1495_every: 2"},
+                                         std::pair{"plain.evt", "with_metadata: false"}}) {
+      auto const r = runner_->run(replaced(replaced(simulate_job, "@FILE@", file), "@SETTINGS@", settings));
       ASSERT_EQ(r.exitStatus, 0) << r.err;
     }
   }
@@ -132,6 +134,7 @@ TEST_F(SimulatedFile, SameSeedAgainComparesEqual)
 
 struct Difference {
   char const* what;
+  char const* file;
   char const* settings;
   char const* message;
 };
@@ -141,7 +144,7 @@ class FirstDifference : public SimulatedFile, public ::testing::WithParamInterfa
 TEST_P(FirstDifference, EndsTheJobNamingEventFragmentAndWord)
 {
   Difference const& d = GetParam();
-  auto const r = runner().run(compareJob(runner().path("raw.evt").string(), d.settings));
+  auto const r = runner().run(compareJob(runner().path(d.file).string(), d.settings));
   EXPECT_NE(r.exitStatus, 0) << r.err;
   EXPECT_NE(r.err.find("FragmentCompare"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("event: 1"), std::string::npos) << r.err;
@@ -153,11 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
   FirstDifference,
   ::testing::Values(
     // The headers agree; the first sample words differ.
-    Difference{"other seed", "seed: 2", "fragment 0: payload word 2 (64-bit) is 0x"},
-    Difference{"no metadata", "with_metadata: false", "fragment 0: metadata of 4 words in daq:V1720, 0 in again:V1720"},
-    Difference{"fewer boards", "V1720_boards: 1", "daq:V1720 has 2 fragments, again:V1720 has 1"},
+    Difference{"other seed", "raw.evt", "seed: 2", "fragment 0: payload word 2 (64-bit) is 0x"},
+    Difference{"no metadata", "raw.evt", "with_metadata: false", "fragment 0: metadata of 4 words in daq:V1720, 0 in again:V1720"},
+    Difference{"fewer boards", "raw.evt", "V1720_boards: 1", "daq:V1720 has 2 fragments, again:V1720 has 1"},
     // The record length is the first metadata field to differ.
-    Difference{"shorter records", "V1724_samples: 1000", "fragment 0: metadata word 2 (64-bit) is 0x"}),
+    Difference{"shorter records", "raw.evt", "V1724_samples: 1000", "fragment 0: metadata word 2 (64-bit) is 0x"},
+    Difference{"shorter records without metadata",
+               "plain.evt",
+               "with_metadata: false V1724_samples: 1000",
+               "fragment 0: payload of 4002 words in daq:V1724, 2002 in again:V1724"}),
   [](auto const& info) {
     std::string name = info.param.what;
     for (char& ch : name) {
