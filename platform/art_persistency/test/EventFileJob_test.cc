@@ -2,6 +2,7 @@
 // EventFileOutput, read them with EventFileInput and look into them with
 // eventfile-dump.
 
+#include "TestFiles.h"
 #include "art/Testing/JobRunner.h"
 #include "art_persistency/RecordFileReader.h"
 
@@ -9,8 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -290,18 +289,6 @@ outputs: { out: { module_type: EventFileOutput fileName: "out.evt" COMMANDS } }
       EXPECT_EQ(e.second, std::set<std::string>{"artdaq::Fragments_maker__WRITE"});
   }
 
-  std::vector<std::uint8_t> readBytes(std::filesystem::path const& path)
-  {
-    std::ifstream in{path, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-  }
-
-  void writeBytes(std::filesystem::path const& path, std::vector<std::uint8_t> const& bytes)
-  {
-    std::ofstream out{path, std::ios::binary | std::ios::trunc};
-    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-
   // A damaged copy of the written file: the job reading it and eventfile-dump
   // both fail naming the file and the offset of the damaged record, and the
   // events before that record are read whole and equal.
@@ -309,7 +296,7 @@ outputs: { out: { module_type: EventFileOutput fileName: "out.evt" COMMANDS } }
   {
     JobRunner runner;
     ASSERT_EQ(runner.run(writeJob, {"-o", "raw.evt"}).exitStatus, 0);
-    auto const bytes = readBytes(runner.path("raw.evt"));
+    auto const bytes = eventfile_test::readBytes(runner.path("raw.evt").string());
     std::vector<std::uint64_t> records;
     {
       art::eventfile::RecordFileReader reader{runner.path("raw.evt").string()};
@@ -334,7 +321,7 @@ outputs: { out: { module_type: EventFileOutput fileName: "out.evt" COMMANDS } }
       {"noend.evt", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 5), records.back(), 5},
     };
     for (auto const& c : cases) {
-      writeBytes(runner.path(c.file), c.bytes);
+      eventfile_test::writeBytes(runner.path(c.file).string(), c.bytes);
       std::string const where = std::string{"event file '"} + c.file + "' at byte offset " + std::to_string(c.offset);
       auto const read = runner.run(readJob, {"-s", c.file});
       EXPECT_NE(read.exitStatus, 0) << c.file;

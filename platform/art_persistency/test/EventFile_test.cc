@@ -4,6 +4,7 @@
 // and the byte offset.
 
 #include "TestFiles.h"
+#include "plugins/EvfTestData.h"
 #include "art_persistency/Crc32c.h"
 #include "art_persistency/EventFileReader.h"
 #include "art_persistency/EventFileWriter.h"
@@ -103,8 +104,8 @@ namespace {
     {
       EventFileWriter w{path};
       std::vector<Product> products;
-      products.push_back(fragmentsProduct("daq", "TPC", makeFragments(1, 3, payloadWords)));
-      products.push_back(fragmentsProduct("daq", "PMT", makeFragments(2, 2, payloadWords / 2)));
+      products.push_back(fragmentsProduct("daq", "TPC", evftest::fragmentsFor({1, 0, 1}, "TPC", {3, payloadWords})));
+      products.push_back(fragmentsProduct("daq", "PMT", evftest::fragmentsFor({1, 0, 1}, "PMT", {2, payloadWords / 2})));
       products.push_back(fragmentsProduct("trig", "", {}));
       w.beginRun(art::RunID{1});
       w.beginSubRun(art::SubRunID{1, 0});
@@ -139,11 +140,12 @@ namespace {
     EXPECT_EQ(lines, expected);
     ASSERT_EQ(seen.size(), 9u);
     for (std::size_t event = 0; event < 3; ++event) {
-      EXPECT_TRUE(sameFragments(seen[3 * event], makeFragments(1, 3, 40)));
-      EXPECT_TRUE(sameFragments(seen[3 * event + 1], makeFragments(2, 2, 20)));
+      EXPECT_TRUE(evftest::sameWords(seen[3 * event], evftest::fragmentsFor({1, 0, 1}, "TPC", {3, 40})));
+      EXPECT_TRUE(evftest::sameWords(seen[3 * event + 1], evftest::fragmentsFor({1, 0, 1}, "PMT", {2, 20})));
       EXPECT_TRUE(seen[3 * event + 2].empty());
     }
-    EXPECT_EQ(seen[0][1].metadataWords(), 1u);
+    EXPECT_EQ(seen[0][0].metadataWords(), 1u);
+    EXPECT_EQ(seen[0][1].metadataWords(), 0u);
   }
 
   TEST_F(EventFileTest, FileHasItsFinalNameOnlyAfterClose)
@@ -171,7 +173,7 @@ namespace {
                          std::make_unique<art::Wrapper<NoStreamer>>(std::make_unique<NoStreamer>())};
     EventFileWriter w{path};
     std::vector<Product> products;
-    products.push_back(fragmentsProduct("daq", "", makeFragments(1, 1, 4)));
+    products.push_back(fragmentsProduct("daq", "", evftest::fragmentsFor({1, 0, 1}, "", {1, 4})));
     products.push_back(std::move(unstreamable));
     try {
       writeEvent(w, art::EventID{1, 0, 1}, products);

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "plugins/EvfTestData.h"
 #include "canvas/Persistency/Common/EDProduct.h"
 #include "canvas/Persistency/Common/Streamer.h"
 #include "canvas/Utilities/Exception.h"
@@ -35,14 +36,15 @@ namespace {
 
   TEST(FragmentsStreamer, RebuildsEveryFragmentWordForWord)
   {
-    for (auto const& fragments : {artdaq::Fragments{}, makeFragments(7, 1, 0), makeFragments(9, 4, 100)}) {
+    using evftest::fragmentsFor;
+    for (auto const& fragments : {artdaq::Fragments{}, fragmentsFor({7, 0, 1}, "", {1, 0}), fragmentsFor({9, 0, 1}, "", {4, 100})}) {
       auto const bytes = stream(fragments);
       std::size_t words = 0;
       for (auto const& f : fragments)
         words += f.size();
       EXPECT_EQ(bytes.size(), 8 * (1 + fragments.size() + words));
       auto const back = unstream(bytes);
-      EXPECT_TRUE(sameFragments(back, fragments));
+      EXPECT_TRUE(evftest::sameWords(back, fragments));
       for (std::size_t i = 0; i < back.size(); ++i) {
         EXPECT_EQ(back[i].sequenceID(), fragments[i].sequenceID());
         EXPECT_EQ(back[i].fragmentID(), fragments[i].fragmentID());
@@ -62,7 +64,7 @@ namespace {
   // it claims, and a fragment whose header disagrees with its words is refused.
   TEST(FragmentsStreamer, RefusesCountsAndHeadersThatDisagreeWithTheData)
   {
-    auto const good = stream(makeFragments(3, 2, 5));
+    auto const good = stream(evftest::fragmentsFor({3, 0, 1}, "", {2, 5}));
     auto hugeCount = good;
     setU64(hugeCount, 0, ~0ull);
     auto hugeWords = good;

@@ -52,33 +52,4 @@ namespace eventfile_test {
 
   bool exists(std::string const& path) { return fs::exists(path); }
 
-  namespace {
-    struct Metadata {
-      std::uint32_t board;
-      std::uint32_t channels;
-    };
-  }
-
-  artdaq::Fragments makeFragments(std::uint64_t seed, std::size_t count, std::size_t payloadWords)
-  {
-    artdaq::Fragments fragments;
-    for (std::size_t i = 0; i < count; ++i) {
-      artdaq::Fragment f{payloadWords + i, seed * 100 + i, static_cast<artdaq::Fragment::fragment_id_t>(i + 1),
-                         static_cast<artdaq::Fragment::type_t>(3 + i), seed + 1000 * i};
-      if (i % 2 == 1)
-        f.setMetadata(Metadata{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(i)});
-      std::uint64_t word = seed * 0x9E3779B97F4A7C15ull + i;
-      for (auto* w = f.dataBegin(); w != f.dataEnd(); ++w)
-        *w = (word = word * 6364136223846793005ull + 1442695040888963407ull);
-      fragments.push_back(std::move(f));
-    }
-    return fragments;
-  }
-
-  bool sameFragments(artdaq::Fragments const& a, artdaq::Fragments const& b)
-  {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](artdaq::Fragment const& x, artdaq::Fragment const& y) { return x.raw() == y.raw(); });
-  }
-
 }

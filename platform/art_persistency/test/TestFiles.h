@@ -1,9 +1,7 @@
 #ifndef ART_PERSISTENCY_TEST_TESTFILES_H
 #define ART_PERSISTENCY_TEST_TESTFILES_H
-// Small helpers shared by the event-file tests: a scratch directory, whole
-// file reads and writes, and fragment collections with recognisable words.
-
-#include "artdaq-core/Data/Fragment.hh"
+// Small helpers shared by the event-file tests: a scratch directory and
+// whole-file reads and writes.
 
 #include <cstdint>
 #include <string>
@@ -30,13 +28,6 @@ namespace eventfile_test {
   std::vector<std::uint8_t> readBytes(std::string const& path);
   void writeBytes(std::string const& path, std::vector<std::uint8_t> const& bytes);
   bool exists(std::string const& path);
-
-  // `count` fragments whose ids, payload sizes and words derive from seed;
-  // every second one carries a metadata record.
-  artdaq::Fragments makeFragments(std::uint64_t seed, std::size_t count, std::size_t payloadWords);
-
-  // Fragment collections are equal when every fragment has the same words.
-  bool sameFragments(artdaq::Fragments const& a, artdaq::Fragments const& b);
 
 }
 

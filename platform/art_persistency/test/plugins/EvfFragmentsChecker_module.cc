@@ -14,8 +14,6 @@
 #include "art/Framework/Principal/Handle.h"
 #include "fhiclcpp/ParameterSet.h"
 
-#include <algorithm>
-
 namespace evftest {
 
   class EvfFragmentsChecker : public art::EDAnalyzer {
@@ -49,12 +47,6 @@ namespace evftest {
     }
 
   private:
-    static bool sameWords(artdaq::Fragments const& a, artdaq::Fragments const& b)
-    {
-      return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                        [](artdaq::Fragment const& x, artdaq::Fragment const& y) { return x.raw() == y.raw(); });
-    }
-
     std::string producer_;
     std::vector<std::string> instances_;
     Shape shape_;

@@ -1,12 +1,14 @@
 #ifndef ART_PERSISTENCY_TEST_PLUGINS_EVFTESTDATA_H
 #define ART_PERSISTENCY_TEST_PLUGINS_EVFTESTDATA_H
-// The fragment collections the event-file job tests put and expect: fully
-// determined by the event, the product instance and the shape, so a job that
-// reads a file can tell whether it got exactly what the writing job put.
+// The fragment collections the event-file tests put and expect: fully
+// determined by the event, the product instance and the shape, so a reader
+// can tell whether it got exactly what the writer put. Every second fragment
+// carries a metadata word.
 
 #include "artdaq-core/Data/Fragment.hh"
 #include "canvas/Persistency/Provenance/EventID.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -33,6 +35,13 @@ namespace evftest {
       fragments.push_back(std::move(f));
     }
     return fragments;
+  }
+
+  // Fragment collections are equal when every fragment has the same words.
+  inline bool sameWords(artdaq::Fragments const& a, artdaq::Fragments const& b)
+  {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](artdaq::Fragment const& x, artdaq::Fragment const& y) { return x.raw() == y.raw(); });
   }
 
   // Lines "@ <who> <what>" on standard output, which the tests read back.
