@@ -81,16 +81,16 @@ namespace art {
       auto const kind = library.function<GetModuleType>("moduleType")();
       if (kind != config.kind) {
         throw Exception{errors::Configuration}
-          << "the module type '" << config.type << "' is " << (kind == ModuleType::analyzer ? "an " : "a ")
-          << to_string(kind) << ", but it is configured under " << config.section
+          << "the module type '" << config.type << "' is "
+          << (kind == ModuleType::analyzer || kind == ModuleType::output_module ? "an " : "a ") << to_string(kind) << ", but it is configured under " << config.section
           << ", which holds " << to_string(config.kind) << "s\n";
       }
       ProcessingFrame const frame{ScheduleID::first()};
       std::shared_ptr<ModuleBase> module{library.function<MakeModule>("make_module")(config.pset, frame)};
       WorkerParams const wp{producedProducts_, resources_, ScheduleID::first(), processName};
-      auto module_ = std::make_unique<Module>();
-      module_->worker.reset(library.function<MakeWorker>("make_worker_from_module")(module, md, wp));
-      modules_.push_back(std::move(module_));
+      auto made = std::make_unique<Module>();
+      made->worker.reset(library.function<MakeWorker>("make_worker_from_module")(module, md, wp));
+      modules_.push_back(std::move(made));
     });
     activity_.sPostModuleTransition.invoke(md, Transition::Construction);
   }
