@@ -105,6 +105,33 @@ physics: {
     }
   }
 
+  TEST(EventFileJob, SeveralInputFilesAreReadInTurn)
+  {
+    JobRunner runner;
+    std::string later = writeJob;
+    later.replace(later.find("maxEvents: 5"), 12, "maxEvents: 2 firstRun: 7");
+    auto const first = runner.run(writeJob, {"-o", "first.evt"});
+    auto const second = runner.run(later, {"-o", "second.evt"});
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    ASSERT_EQ(second.exitStatus, 0) << second.err;
+    auto const read = runner.run(readJob, {"-s", "first.evt", "-s", "second.evt"});
+    ASSERT_EQ(read.exitStatus, 0) << read.err;
+    auto expected = traces(first.out, "check");
+    for (auto const& line : traces(second.out, "check"))
+      expected.push_back(line);
+    EXPECT_EQ(traces(read.out, "check"), expected);
+    EXPECT_EQ(expected.back(), "event 7:0:2 TPC equal PMT equal");
+  }
+
+  TEST(EventFileJob, MissingInputFileIsNamed)
+  {
+    JobRunner runner;
+    auto const r = runner.run(readJob, {"-s", "absent.evt"});
+    EXPECT_NE(r.exitStatus, 0);
+    EXPECT_NE(r.err.find("FileOpenError"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("'absent.evt'"), std::string::npos) << r.err;
+  }
+
   TEST(EventFileJob, DumpListsEveryEventWithItsProductsAndSizes)
   {
     JobRunner runner;
