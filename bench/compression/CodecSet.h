@@ -11,7 +11,7 @@
 namespace quarlen::bench {
 
 // The package's codes (their tables trained on set.training, codes of at
-// most max_code_length bits, 0 for the library's limit), then the
+// most max_code_length bits), then the
 // general-purpose compressors. `only` keeps the named ones; an unknown name
 // throws std::invalid_argument listing the names there are.
 std::vector<std::unique_ptr<Codec>> makeCodecs(DataSet const& set, unsigned max_code_length,

@@ -40,7 +40,7 @@ protected:
 kt30::SymTable trainTable(std::vector<Record> const& training, bool use_diffs, unsigned max_code_length) {
   kt30::Histogram histogram(65536, 0);
   for (Record const& r : training) kt30::addToHistogram(r.data(), r.data() + r.size(), use_diffs, histogram);
-  return kt30::buildTable(histogram, max_code_length == 0 ? kt30::kMaxCodeLength : max_code_length);
+  return kt30::buildTable(histogram, max_code_length);
 }
 
 class TableCodec final : public WordCodec {

@@ -10,8 +10,8 @@
 namespace quarlen::bench {
 
 // The table code plain and in difference mode, with tables the library's
-// builder makes from set.training with codes of at most max_code_length bits
-// (0: the longest the library allows), and the exponential codes pod,
+// builder makes from set.training with codes of at most max_code_length bits,
+// and the exponential codes pod,
 // subexp0 and subexp1 at the set's ADC width.
 std::vector<std::unique_ptr<Codec>> makeLibraryCodecs(DataSet const& set, unsigned max_code_length);
 

@@ -15,7 +15,7 @@ char const kUsage[] =
     "                        instead of simulated events\n"
     "  --record-samples N    samples per record of the raw file (default 8192)\n"
     "  --training-share F    share of the raw file's records that train the tables (default 0.2)\n"
-    "  --max-length N        longest code of the trained tables (default: the library's limit)\n"
+    "  --max-length N        longest code of the trained tables, 1 to 32 (default 20)\n"
     "  --codec NAME          measure only this codec (repeatable), e.g. --codec 'zstd -1'\n"
     "  --min-time S          seconds each timing trial lasts at least (default 0.2)\n"
     "  --trials N            timing trials, the best counts (default 3)\n"
@@ -90,7 +90,7 @@ Options parseOptions(std::vector<std::string> const& args) {
     else if (a == "--bits") o.raw_bits = static_cast<unsigned>(in.count(a, 1, 16)), bits_given = true;
     else if (a == "--record-samples") o.record_samples = in.count(a, 1, 1u << 28);
     else if (a == "--training-share") o.training_share = in.real(a, 0, 1);
-    else if (a == "--max-length") o.max_code_length = static_cast<unsigned>(in.count(a, 1, 64));
+    else if (a == "--max-length") o.max_code_length = static_cast<unsigned>(in.count(a, 1, 32));
     else if (a == "--codec") o.codecs.push_back(in.value(a));
     else if (a == "--min-time") o.timing.min_seconds = in.real(a, 0, 60);
     else if (a == "--trials") o.timing.trials = static_cast<int>(in.count(a, 1, 100));

@@ -19,7 +19,7 @@ struct Options {
   unsigned raw_bits = 0;
   std::size_t record_samples = 8192;
   double training_share = 0.2;
-  unsigned max_code_length = 0;      // longest table code; 0: the library's limit
+  unsigned max_code_length = 20;     // longest table code, the library's recommended limit
   std::vector<std::string> codecs;   // empty: all of them
   bool json = false;
   bool help = false;

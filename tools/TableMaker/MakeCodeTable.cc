@@ -23,7 +23,7 @@ char const kUsage[] =
     "Counts the samples (with --diffs, the 16-bit differences of successive samples) of every\n"
     "digitizer fragment stored as artdaq::Fragments under module label LABEL (default daq) and\n"
     "instance NAME (e.g. V1720) in the event files, builds the optimal code table with codes of\n"
-    "at most N bits (default and most: 32) and writes it to TABLE in the table text form.\n"
+    "at most N bits (1 to 32, default 20) and writes it to TABLE in the table text form.\n"
     "TABLE is replaced only when the whole table was made.\n";
 
 struct UsageError : std::runtime_error {
@@ -32,7 +32,7 @@ struct UsageError : std::runtime_error {
 
 struct Arguments {
   kt30::FragmentSelection selection;
-  unsigned max_length = kt30::kMaxCodeLength;
+  unsigned max_length = 20;  // the library's recommended limit
   std::string output;
   std::vector<std::string> files;
   bool help = false;

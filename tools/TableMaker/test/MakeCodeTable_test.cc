@@ -120,15 +120,16 @@ TEST_F(MakeCodeTable, WritesTheOptimalTableOfTheSelectedFragmentsThatCodesOtherD
   struct Case {
     std::string instance;
     bool diffs;
-    unsigned max_length;
+    unsigned max_length;  // 0: not given, the default of 20 bits
   };
-  for (Case const& c : std::vector<Case>{{"V1720", false, 32}, {"V1724", false, 32}, {"V1720", true, 32},
+  for (Case const& c : std::vector<Case>{{"V1720", false, 0}, {"V1724", false, 32}, {"V1720", true, 32},
                                          {"V1724", true, 9}}) {
     SCOPED_TRACE(c.instance + (c.diffs ? " diffs" : " plain") + " max " + std::to_string(c.max_length));
     std::string const table_file = path("table.txt");
-    std::vector<std::string> args = {"--instance", c.instance, "-o", table_file, "--max-length",
-                                     std::to_string(c.max_length)};
+    std::vector<std::string> args = {"--instance", c.instance, "-o", table_file};
+    if (c.max_length != 0) args.insert(args.end(), {"--max-length", std::to_string(c.max_length)});
     if (c.diffs) args.push_back("--diffs");
+    unsigned const max_length = c.max_length != 0 ? c.max_length : 20;
     RunResult const r = makeTable(withFiles(args));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("from 10 events in 2 files"), std::string::npos) << r.out;
@@ -145,8 +146,8 @@ TEST_F(MakeCodeTable, WritesTheOptimalTableOfTheSelectedFragmentsThatCodesOtherD
         kt30::V172xFragment const view(f);
         kt30::addToHistogram(view.dataBegin(), view.dataEnd(), c.diffs, histogram);
       }
-    EXPECT_EQ(table, kt30::buildTable(histogram, c.max_length));
-    for (SymCode const& code : table) EXPECT_LE(code.length, c.max_length);
+    EXPECT_EQ(table, kt30::buildTable(histogram, max_length));
+    for (SymCode const& code : table) EXPECT_LE(code.length, max_length);
 
     // Other data (another seed, other events) code losslessly and compactly.
     kt30::Encoder const encode(table, c.diffs);
