@@ -2,6 +2,7 @@
 
 #include "CodeBook.h"
 #include "Frame.h"
+#include "StreamEncode.h"
 #include "cetlib_except/exception.h"
 
 #include <algorithm>
@@ -15,35 +16,10 @@ std::uint64_t tableSeed(std::uint64_t hash, bool diffs) { return hash ^ (diffs ?
 
 namespace {
 
-// The symbol of sample i: the sample, or its difference from the one before.
-inline adc_type symbolAt(adc_type const* x, std::size_t i, bool diffs)
-{
-  if (!diffs) return x[i];
-  return static_cast<adc_type>(x[i] - (i == 0 ? 0 : x[i - 1]));
-}
-
-std::uint64_t segmentBits(std::uint64_t const* code, adc_type const* x, std::size_t begin,
-                          std::size_t end, bool diffs)
-{
-  std::uint64_t bits = 0;
-  std::size_t i = begin;
-  if (diffs && i == 0 && i < end) bits += code[x[i++]] & 63;
-  if (diffs) {
-    for (; i < end; ++i) bits += code[static_cast<adc_type>(x[i] - x[i - 1])] & 63;
-  } else {
-    for (; i < end; ++i) bits += code[x[i]] & 63;
-  }
-  return bits;
-}
-
-void writeSegment(BitWriter& w, std::uint64_t const* code, adc_type const* x, std::size_t begin,
-                  std::size_t end, bool diffs)
-{
-  for (std::size_t i = begin; i < end; ++i) {
-    std::uint64_t const c = code[symbolAt(x, i, diffs)];
-    w.put(c >> 6, static_cast<unsigned>(c & 63));
-  }
-}
+struct BookCodes {
+  std::uint64_t const* code;
+  std::uint64_t operator()(adc_type s) const { return code[s]; }
+};
 
 }  // namespace
 }  // namespace detail
@@ -70,22 +46,18 @@ reg_type Encoder::operator()(adc_type const* begin, adc_type const* end, reg_typ
 {
   if (end < begin) throw cet::exception("Encoder") << "the sample range ends before it begins";
   std::size_t const n = static_cast<std::size_t>(end - begin);
-  std::uint64_t const* code = book_->code.data();
-  unsigned const streams = streamsFor(n);
-  std::uint64_t sizes[4] = {};
-  for (unsigned s = 0; s < streams; ++s)
-    sizes[s] = segmentBits(code, begin, segmentBegin(n, streams, s),
-                           segmentBegin(n, streams, s + 1), use_diffs_);
   FrameHeader h;
   h.family = kFamilyTable;
   h.diffs = use_diffs_;
   h.fingerprint = book_->fingerprint;
   h.checksum = checksum(begin, n, tableSeed(book_->hash, use_diffs_));
-  bool const diffs = use_diffs_;
-  return writeFrame("Encoder", h, begin, n, streams, sizes, reinterpret_cast<unsigned char*>(out),
-                    out_words * 8, [&](BitWriter& w, std::size_t b, std::size_t e) {
-                      writeSegment(w, code, begin, b, e, diffs);
-                    });
+  adc_type const* const symbols = use_diffs_ ? differences(begin, n, false) : begin;
+  BookCodes const codes{book_->code.data()};
+  return encodeFrame("Encoder", h, begin, n, reinterpret_cast<unsigned char*>(out), out_words * 8,
+                     [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
+                         unsigned char const* guard) {
+                       return writeCodes(w, codes, symbols + first, count, guard);
+                     });
 }
 
 }  // namespace kt30

@@ -3,6 +3,7 @@
 #include "ExpSymbols.h"
 #include "Frame.h"
 #include "PrefixSum.h"
+#include "StreamDecode.h"
 #include "cetlib_except/exception.h"
 
 #include <algorithm>
@@ -11,81 +12,9 @@
 namespace kt30 {
 
 namespace detail {
-
-std::uint64_t expSeed(std::uint8_t family);
-std::uint8_t familyTag(ExpFamily f);
-
 namespace {
 
 char const kWho[] = "ExpDecode";
-
-// The number of one bits at the top of v.
-inline unsigned leadingOnes(std::uint64_t v) { return ~v == 0 ? 64 : __builtin_clzll(~v); }
-
-template <unsigned k>
-inline unsigned subexpSymbol(std::uint64_t bits, adc_type* symbol)
-{
-  unsigned const u = leadingOnes(bits);
-  if (u == 0) {
-    // n below 2^k: k low bits after the zero.
-    *symbol = k == 0 ? 0 : static_cast<adc_type>((bits << 1) >> (64 - k));
-    return 1 + k;
-  }
-  unsigned const b = u + k - 1;
-  if (b > 15) throwCorrupt(kWho, "a subexponential code of a symbol above 16 bits");
-  std::uint64_t const low = b == 0 ? 0 : (bits << (u + 1)) >> (64 - b);
-  *symbol = static_cast<adc_type>((std::uint64_t{1} << b) | low);
-  return u + 1 + b;
-}
-
-inline unsigned podSymbol(std::uint64_t bits, unsigned p, adc_type* symbol)
-{
-  unsigned const q = leadingOnes(bits);
-  if (q >= kPodEscapeRun) {
-    *symbol = static_cast<adc_type>((bits << kPodEscapeRun) >> 48);
-    return 32;
-  }
-  std::uint64_t const low = p == 0 ? 0 : (bits << (q + 1)) >> (64 - p);
-  std::uint64_t const u = std::uint64_t{q} << p | low;
-  if (u > 0xFFFF) throwCorrupt(kWho, "a pod code of a symbol above 16 bits");
-  *symbol = static_cast<adc_type>(u);
-  return q + 1 + p;
-}
-
-void checkInside(BitReader const& r, std::uint64_t end)
-{
-  if (r.position() > end) throwCorrupt(kWho, "a stream ends in the middle of a code");
-}
-
-void decodeStream(std::uint8_t family, unsigned char const* code, std::size_t code_bytes,
-                  std::uint64_t start, std::uint64_t end, adc_type* out, std::size_t count)
-{
-  BitReader r(code, code_bytes, start);
-  if (family == kFamilyPod) {
-    for (std::size_t b = 0; b < count; b += kPodBlock) {
-      unsigned const p = static_cast<unsigned>(r.read(kPodHeaderBits));
-      checkInside(r, end);
-      std::size_t const block_end = std::min<std::size_t>(b + kPodBlock, count);
-      if (p == kPodZeroBlock) {
-        std::fill(out + b, out + block_end, adc_type{0});
-        continue;
-      }
-      if (p > kPodMaxParameter) throwCorrupt(kWho, "a pod block of an unknown kind");
-      for (std::size_t i = b; i < block_end; ++i) {
-        r.skip(podSymbol(r.peek(), p, &out[i]));
-        checkInside(r, end);
-      }
-    }
-  } else {
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint64_t const bits = r.peek();
-      r.skip(family == kFamilySubexp0 ? subexpSymbol<0>(bits, &out[i])
-                                      : subexpSymbol<1>(bits, &out[i]));
-      checkInside(r, end);
-    }
-  }
-  if (r.position() != end) throwCorrupt(kWho, "a stream holds more bits than its samples need");
-}
 
 char const* familyName(std::uint8_t family)
 {
@@ -111,11 +40,26 @@ std::size_t decodeFamily(std::optional<ExpFamily> expected, reg_type bit_count,
                                << ", not " << familyName(familyTag(*expected));
   if (h.diffs || h.fingerprint != 0) throwCorrupt(kWho, "an exponential code with an impossible header");
   std::size_t const n = static_cast<std::size_t>(out_end - out_begin);
-  readFrame(kWho, h, bit_count, first_word, out_begin, n,
-            [&](unsigned char const* code, std::size_t code_bytes, std::uint64_t start,
-                std::uint64_t end, adc_type* out, std::size_t count) {
-              decodeStream(h.family, code, code_bytes, start, end, out, count);
-            });
+  auto const* bytes = reinterpret_cast<unsigned char const*>(first_word);
+  std::size_t const code_bytes = wordsFor(bit_count) * 8;
+  if (h.mode == kModeStored) {
+    readStored(h, bit_count, bytes, code_bytes, out_begin, n, kWho);
+  } else {
+    StreamLayout l = readLayout(kWho, h, bit_count, bytes, code_bytes);
+    DecodeBook const* books[4];
+    for (unsigned s = 0; s < l.streams; ++s) {
+      if (h.family == kFamilyPod) {
+        // Each stream begins with its parameter.
+        if (l.end[s] - l.start[s] < kPodParameterBits) throwCorrupt(kWho, "a pod stream without its parameter");
+        BitReader r(bytes, code_bytes, l.start[s]);
+        books[s] = &podBook(static_cast<unsigned>(r.read(kPodParameterBits)));
+        l.start[s] += kPodParameterBits;
+      } else {
+        books[s] = &subexpBook(h.family == kFamilySubexp0 ? 0 : 1);
+      }
+    }
+    decodeStreams(kWho, books, bytes, code_bytes, l, out_begin, n);
+  }
   if (h.mode == kModeCoded) runningSum<true>(out_begin, n);
   if (checksum(out_begin, n, expSeed(h.family)) != h.checksum)
     throwCorrupt(kWho, "the decoded samples fail the code's check (a corrupted code, or one made "

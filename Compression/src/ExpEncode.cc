@@ -2,6 +2,7 @@
 
 #include "ExpSymbols.h"
 #include "Frame.h"
+#include "StreamEncode.h"
 #include "cetlib_except/exception.h"
 
 #include <algorithm>
@@ -11,102 +12,46 @@
 namespace kt30 {
 
 namespace detail {
-
-std::uint64_t expSeed(std::uint8_t family) { return 0xE4B0C0DE00000000ull | family; }
-
-std::uint8_t familyTag(ExpFamily f)
-{
-  switch (f) {
-  case ExpFamily::Pod: return kFamilyPod;
-  case ExpFamily::Subexp0: return kFamilySubexp0;
-  case ExpFamily::Subexp1: return kFamilySubexp1;
-  }
-  return 0;
-}
-
 namespace {
 
-// The pod parameter that makes the block of symbols [begin, begin + count)
-// shortest, and the block's bits. Parameters above log2 of the mean + 1
-// never help; smaller ones may, when a few large symbols take escapes.
-unsigned choosePodParameter(adc_type const* x, std::size_t begin, std::size_t count,
-                            std::uint64_t* bits)
+struct TableCodes {
+  std::uint64_t const* code;
+  std::uint64_t operator()(adc_type s) const { return code[s]; }
+};
+
+// pod codes: from the table below the escapes, computed for the escapes.
+struct PodCodes {
+  std::uint64_t const* code;
+  std::uint32_t coded;  // symbols below this have a table entry
+  std::uint64_t operator()(adc_type u) const
+  {
+    return u < coded ? code[u] : (std::uint64_t{0xFFFF0000u | u} << 6 | 32);
+  }
+};
+
+// The Rice parameter that makes a stream of symbols shortest, among the
+// neighbours of log2 of their mean.
+unsigned choosePodParameter(adc_type const* u, std::size_t count)
 {
   std::uint64_t sum = 0;
-  adc_type u[kPodBlock];
-  for (std::size_t j = 0; j < count; ++j) {
-    u[j] = expSymbolAt(x, begin + j);
-    sum += u[j];
-  }
-  if (sum == 0) {
-    *bits = kPodHeaderBits;
-    return kPodZeroBlock;
-  }
-  std::uint64_t const mean = sum / count;
-  unsigned const top = std::min(bitWidth(mean), kPodMaxParameter);
+  for (std::size_t i = 0; i < count; ++i) sum += u[i];
+  std::uint64_t const mean = count ? sum / count : 0;
+  unsigned const centre = mean == 0 ? 0 : bitWidth(mean) - 1;
   unsigned best = 0;
   std::uint64_t best_bits = ~std::uint64_t{0};
-  for (unsigned p = 0; p <= top; ++p) {
-    std::uint64_t b = 0;
-    for (std::size_t j = 0; j < count; ++j) b += podLength(u[j], p);
-    if (b < best_bits) {
-      best_bits = b;
+  for (unsigned p = centre == 0 ? 0 : centre - 1; p <= std::min(centre + 1, kPodParameters - 1); ++p) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      unsigned const q = u[i] >> p;
+      bits += q < kPodEscapeRun ? q + 1 + p : 32;
+    }
+    if (bits < best_bits) {
+      best_bits = bits;
       best = p;
     }
   }
-  *bits = kPodHeaderBits + best_bits;
   return best;
 }
-
-class ExpSegmentCoder {
-public:
-  ExpSegmentCoder(ExpFamily family, adc_type const* x) : family_(family), x_(x) {}
-
-  std::uint64_t measure(std::size_t begin, std::size_t end)
-  {
-    std::uint64_t bits = 0;
-    if (family_ == ExpFamily::Pod) {
-      for (std::size_t b = begin; b < end; b += kPodBlock) {
-        std::uint64_t block_bits;
-        parameters_.push_back(static_cast<unsigned char>(
-          choosePodParameter(x_, b, std::min<std::size_t>(kPodBlock, end - b), &block_bits)));
-        bits += block_bits;
-      }
-    } else if (family_ == ExpFamily::Subexp0) {
-      for (std::size_t i = begin; i < end; ++i) bits += subexpCode<0>(expSymbolAt(x_, i)) & 63;
-    } else {
-      for (std::size_t i = begin; i < end; ++i) bits += subexpCode<1>(expSymbolAt(x_, i)) & 63;
-    }
-    return bits;
-  }
-
-  void write(BitWriter& w, std::size_t begin, std::size_t end)
-  {
-    if (family_ == ExpFamily::Pod) {
-      for (std::size_t b = begin; b < end; b += kPodBlock) {
-        unsigned const p = parameters_[next_parameter_++];
-        w.put(p, kPodHeaderBits);
-        if (p == kPodZeroBlock) continue;
-        for (std::size_t i = b; i < std::min<std::size_t>(b + kPodBlock, end); ++i) {
-          std::uint64_t const c = podCode(expSymbolAt(x_, i), p);
-          w.put(c >> 6, c & 63);
-        }
-      }
-    } else {
-      for (std::size_t i = begin; i < end; ++i) {
-        std::uint64_t const c = family_ == ExpFamily::Subexp0 ? subexpCode<0>(expSymbolAt(x_, i))
-                                                              : subexpCode<1>(expSymbolAt(x_, i));
-        w.put(c >> 6, c & 63);
-      }
-    }
-  }
-
-private:
-  ExpFamily family_;
-  adc_type const* x_;
-  std::vector<unsigned char> parameters_;  // pod: one per block, in order
-  std::size_t next_parameter_ = 0;
-};
 
 }  // namespace
 }  // namespace detail
@@ -145,18 +90,27 @@ reg_type rleAndCompress(ExpFamily family, adc_type const* begin, adc_type const*
 {
   if (end < begin) throw cet::exception("ExpEncode") << "the sample range ends before it begins";
   std::size_t const n = static_cast<std::size_t>(end - begin);
-  unsigned const streams = streamsFor(n);
-  ExpSegmentCoder coder(family, begin);
-  std::uint64_t sizes[4] = {};
-  for (unsigned s = 0; s < streams; ++s)
-    sizes[s] = coder.measure(segmentBegin(n, streams, s), segmentBegin(n, streams, s + 1));
   FrameHeader h;
   h.family = familyTag(family);
   h.checksum = checksum(begin, n, expSeed(h.family));
-  return writeFrame("ExpEncode", h, begin, n, streams, sizes, reinterpret_cast<unsigned char*>(out),
-                    out_words * 8, [&](BitWriter& w, std::size_t b, std::size_t e) {
-                      coder.write(w, b, e);
-                    });
+  adc_type const* const u = differences(begin, n, true);
+  auto* const bytes = reinterpret_cast<unsigned char*>(out);
+  if (family != ExpFamily::Pod) {
+    TableCodes const codes{subexpCodes(family == ExpFamily::Subexp0 ? 0 : 1)};
+    return encodeFrame("ExpEncode", h, begin, n, bytes, out_words * 8,
+                       [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
+                           unsigned char const* guard) {
+                         return writeCodes(w, codes, u + first, count, guard);
+                       });
+  }
+  return encodeFrame("ExpEncode", h, begin, n, bytes, out_words * 8,
+                     [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
+                         unsigned char const* guard) {
+                       unsigned const p = choosePodParameter(u + first, count);
+                       w.put(p, kPodParameterBits);
+                       PodCodes const codes{podCodes(p), podCoded(p)};
+                       return writeCodes(w, codes, u + first, count, guard);
+                     });
 }
 
 }  // namespace kt30

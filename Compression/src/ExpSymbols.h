@@ -5,7 +5,12 @@
 #include "Compression/Codes.h"
 #include "Compression/Properties.h"
 
+#include "CodeBook.h"
+#include "Compression/ExpEncode.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace kt30::detail {
 
@@ -15,12 +20,6 @@ inline adc_type zigzag(adc_type d)
   return static_cast<adc_type>((d << 1) ^ ((d & 0x8000) ? 0xFFFF : 0));
 }
 inline adc_type unzigzag(adc_type u) { return static_cast<adc_type>((u >> 1) ^ (0u - (u & 1u))); }
-
-// The symbol of sample i.
-inline adc_type expSymbolAt(adc_type const* x, std::size_t i)
-{
-  return zigzag(static_cast<adc_type>(x[i] - (i == 0 ? 0 : x[i - 1])));
-}
 
 // subexp<k> of a 16-bit symbol, as bits << 6 | length; the same code as
 // subexp<k> of Codes.h, whose logarithm is exact below 2^48.
@@ -34,13 +33,12 @@ inline std::uint64_t subexpCode(std::uint32_t n)
   return value << 6 | (u + 1 + b);
 }
 
-// pod: blocks of kPodBlock symbols, each with a 4-bit header: the Rice
-// parameter (0 to kPodMaxParameter), or kPodZeroBlock for a block of zeros.
-constexpr unsigned kPodBlock = 64;
-constexpr unsigned kPodHeaderBits = 4;
-constexpr unsigned kPodMaxParameter = 14;
-constexpr unsigned kPodZeroBlock = 15;
-constexpr unsigned kPodEscapeRun = 16;  // this many one bits introduce 16 bits of symbol
+// pod: each stream begins with its 4-bit Rice parameter p; a symbol u is
+// sent as the unary code of u >> p and the p low bits of u, or, when u >> p
+// is kPodEscapeRun or more, as kPodEscapeRun one bits and the 16 bits of u.
+constexpr unsigned kPodParameterBits = 4;
+constexpr unsigned kPodParameters = 16;
+constexpr unsigned kPodEscapeRun = 16;
 
 // The pod code of u at parameter p, as bits << 6 | length.
 inline std::uint64_t podCode(std::uint32_t u, unsigned p)
@@ -56,6 +54,23 @@ inline std::uint64_t podLength(std::uint32_t u, unsigned p)
   std::uint32_t const q = u >> p;
   return q >= kPodEscapeRun ? 32 : q + 1 + p;
 }
+
+// The encoding tables: bits << 6 | length of each symbol (pod: of the
+// symbols below podCoded(p), which take no escape).
+std::uint64_t const* subexpCodes(unsigned k);
+std::uint64_t const* podCodes(unsigned p);
+inline std::uint32_t podCoded(unsigned p)
+{
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{kPodEscapeRun} << p, 0x10000));
+}
+
+// The decoding tables of the families, made on first use and kept.
+DecodeBook const& subexpBook(unsigned k);
+DecodeBook const& podBook(unsigned p);
+
+// The header's family byte, and its seed of the check.
+std::uint8_t familyTag(ExpFamily f);
+std::uint64_t expSeed(std::uint8_t family);
 
 }  // namespace kt30::detail
 

@@ -167,23 +167,15 @@ StreamLayout readLayout(char const* who, FrameHeader const& h, std::uint64_t bit
   return l;
 }
 
-std::uint64_t codedBits(unsigned streams, std::uint64_t const* sizes, unsigned* size_bits)
+void writeBitsAt(unsigned char* base, std::uint64_t pos, std::uint64_t v, unsigned len)
 {
-  std::uint64_t largest = 0, total = 64;
-  for (unsigned s = 0; s < streams; ++s) {
-    if (s + 1 < streams) largest = std::max(largest, sizes[s]);
-    total += sizes[s];
+  for (unsigned i = 0; i < len; ++i, ++pos) {
+    unsigned char const bit = static_cast<unsigned char>(0x80u >> (pos & 7));
+    if ((v >> (len - 1 - i)) & 1)
+      base[pos >> 3] |= bit;
+    else
+      base[pos >> 3] &= static_cast<unsigned char>(~bit);
   }
-  *size_bits = streams > 1 ? std::max(1u, bitWidth(largest)) : 0;
-  return total + static_cast<std::uint64_t>(streams - 1) * *size_bits;
-}
-
-void writeSizes(unsigned streams, std::uint64_t const* sizes, unsigned size_bits,
-                unsigned char* out, std::size_t out_bytes)
-{
-  BitWriter w(out, out_bytes, 64);
-  for (unsigned s = 0; s + 1 < streams; ++s) w.putLong(sizes[s], size_bits);
-  w.finish();
 }
 
 }  // namespace kt30::detail

@@ -90,42 +90,13 @@ struct StreamLayout {
 StreamLayout readLayout(char const* who, FrameHeader const& h, std::uint64_t bit_count,
                         unsigned char const* code, std::size_t code_bytes);
 
-// Lays out a coded frame from its streams' sizes, writes the size fields
-// into out after the header, and returns the total bits (header included).
-// sizes has `streams` entries.
-std::uint64_t codedBits(unsigned streams, std::uint64_t const* sizes, unsigned* size_bits);
-void writeSizes(unsigned streams, std::uint64_t const* sizes, unsigned size_bits,
-                unsigned char* out, std::size_t out_bytes);
+// Writes the len low bits of v (len <= 64) at bit position pos of the
+// stream, leaving every other bit as it was.
+void writeBitsAt(unsigned char* base, std::uint64_t pos, std::uint64_t v, unsigned len);
 
 // The number of streams the encoders use for n samples.
 inline unsigned streamsFor(std::size_t n) { return n >= kMultiStreamMin ? 4 : 1; }
 inline unsigned log2Of(unsigned streams) { return streams == 4 ? 2 : streams == 2 ? 1 : 0; }
-
-// Writes a frame: stored if that is no longer than the coded form (whose
-// streams have the given sizes), else coded, with write(writer, begin, end)
-// putting the codes of the samples [begin, end) of each segment. Throws
-// cet::exception `who` when neither fits in out_bytes. Returns the bits.
-template <class WriteSegment>
-std::uint64_t writeFrame(char const* who, FrameHeader h, adc_type const* x, std::size_t n,
-                         unsigned streams, std::uint64_t const* sizes, unsigned char* out,
-                         std::size_t out_bytes, WriteSegment&& write)
-{
-  unsigned size_bits = 0;
-  std::uint64_t const coded = codedBits(streams, sizes, &size_bits);
-  unsigned const width = storedWidth(x, n);
-  std::uint64_t const stored = 64 + static_cast<std::uint64_t>(width) * n;
-  checkCapacity(who, coded < stored ? coded : stored, n, out_bytes);
-  if (coded >= stored) return writeStored(h, x, n, width, out, out_bytes);
-  h.mode = kModeCoded;
-  h.log2_streams = log2Of(streams);
-  h.size_bits = size_bits;
-  writeHeader(h, out);
-  writeSizes(streams, sizes, size_bits, out, out_bytes);
-  BitWriter w(out, out_bytes, 64 + static_cast<std::uint64_t>(streams - 1) * size_bits);
-  for (unsigned s = 0; s < streams; ++s) write(w, segmentBegin(n, streams, s), segmentBegin(n, streams, s + 1));
-  w.finish();
-  return coded;
-}
 
 // Reads a frame whose header h has been opened into [out, out + n): the stored
 // samples, or each segment's symbols through decode(code, code_bytes, start,

@@ -1,0 +1,29 @@
+#include "StreamEncode.h"
+
+namespace kt30::detail {
+
+namespace {
+thread_local std::vector<adc_type> symbol_buffer;
+thread_local std::vector<unsigned char> scratch_buffer;
+}  // namespace
+
+adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag)
+{
+  if (symbol_buffer.size() < n) symbol_buffer.resize(n);
+  adc_type* d = symbol_buffer.data();
+  if (n == 0) return d;
+  d[0] = x[0];
+  for (std::size_t i = 1; i < n; ++i) d[i] = static_cast<adc_type>(x[i] - x[i - 1]);
+  if (zigzag)
+    for (std::size_t i = 0; i < n; ++i)
+      d[i] = static_cast<adc_type>((d[i] << 1) ^ (0u - (d[i] >> 15)));
+  return d;
+}
+
+unsigned char* scratchBytes(std::size_t bytes)
+{
+  if (scratch_buffer.size() < bytes) scratch_buffer.resize(bytes);
+  return scratch_buffer.data();
+}
+
+}  // namespace kt30::detail

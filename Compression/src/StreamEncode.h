@@ -1,0 +1,140 @@
+// Encoding a frame: the symbols of the samples, and the streams of their
+// codes written straight after one another.
+#ifndef COMPRESSION_SRC_STREAMENCODE_H
+#define COMPRESSION_SRC_STREAMENCODE_H
+
+#include "BitIO.h"
+#include "Compression/Properties.h"
+#include "Frame.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace kt30::detail {
+
+// The 16-bit differences of the samples (the first from 0), in zig-zag
+// form (0, -1, 1, -2 as 0, 1, 2, 3) if asked, in a buffer of this thread.
+adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag);
+
+// A bit writer for a buffer known to have room for everything written and
+// kWriteSlack bytes more: every put stores eight bytes, without a check.
+class FastWriter {
+public:
+  FastWriter(unsigned char* base, std::uint64_t start_bit)
+    : base_(base), p_(base + (start_bit >> 3)), pending_(start_bit & 7)
+  {
+    acc_ = pending_ != 0 ? *p_ >> (8 - pending_) : 0;
+  }
+
+  // Appends the len low bits of v, 1 <= len <= 56.
+  void put(std::uint64_t v, unsigned len)
+  {
+    acc_ = (acc_ << len) | v;
+    pending_ += len;
+    storeBE64(p_, acc_ << (64 - pending_));
+    p_ += pending_ >> 3;
+    pending_ &= 7;
+  }
+
+  unsigned char const* byte() const { return p_; }
+  std::uint64_t bitPosition() const { return static_cast<std::uint64_t>(p_ - base_) * 8 + pending_; }
+
+private:
+  unsigned char* base_;
+  unsigned char* p_;
+  unsigned pending_;  // bits of the byte at p_ already written
+  std::uint64_t acc_;
+};
+
+constexpr std::size_t kWriteSlack = 64;
+
+// Writes the codes of symbols [0, count) (codes(symbol) gives bits << 6 |
+// length, at most 49 bits), four at a time in one put when they fit. Gives
+// up, returning false, once the writer has passed `guard`.
+template <class Codes>
+bool writeCodes(FastWriter& w, Codes const& codes, adc_type const* sym, std::size_t count,
+                unsigned char const* guard)
+{
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    if (w.byte() > guard) return false;
+    std::uint64_t const c0 = codes(sym[i]), c1 = codes(sym[i + 1]), c2 = codes(sym[i + 2]),
+                        c3 = codes(sym[i + 3]);
+    unsigned const l0 = c0 & 63, l1 = c1 & 63, l2 = c2 & 63, l3 = c3 & 63;
+    unsigned const all = l0 + l1 + l2 + l3;
+    if (all <= 56) {
+      w.put(((((c0 >> 6) << l1 | c1 >> 6) << l2 | c2 >> 6) << l3) | c3 >> 6, all);
+    } else {
+      w.put(c0 >> 6, l0);
+      w.put(c1 >> 6, l1);
+      w.put(c2 >> 6, l2);
+      w.put(c3 >> 6, l3);
+    }
+  }
+  for (; i < count; ++i) {
+    std::uint64_t const c = codes(sym[i]);
+    w.put(c >> 6, c & 63);
+  }
+  return w.byte() <= guard;
+}
+
+// Thread-local scratch memory of at least `bytes` bytes.
+unsigned char* scratchBytes(std::size_t bytes);
+
+// Writes a frame of the n samples x whose symbols are sym: coded, if that is
+// shorter than storing the samples and fits in out_bytes, else stored. Stream
+// s is written by write(writer, s, first symbol, count, guard) (see
+// writeCodes), which returns false to give up. Throws cet::exception `who`
+// when even the stored form does not fit. Returns the bits.
+template <class WriteStream>
+std::uint64_t encodeFrame(char const* who, FrameHeader h, adc_type const* x, std::size_t n,
+                          unsigned char* out, std::size_t out_bytes, WriteStream&& write)
+{
+  unsigned const width = storedWidth(x, n);
+  std::uint64_t const stored = 64 + static_cast<std::uint64_t>(width) * n;
+  unsigned const streams = streamsFor(n);
+  // No stream of a code shorter than the stored form is as long as it.
+  unsigned const size_bits = streams > 1 ? bitWidth(stored) : 0;
+  std::uint64_t const start = 64 + static_cast<std::uint64_t>(streams - 1) * size_bits;
+  std::uint64_t const limit = std::min(stored - 1, static_cast<std::uint64_t>(out_bytes) * 8);
+  if (start < limit) {
+    std::size_t const need = static_cast<std::size_t>(limit / 8) + kWriteSlack;
+    unsigned char* const buf = out_bytes >= need ? out : scratchBytes(need);
+    unsigned char const* const guard = buf + limit / 8;
+    std::uint64_t ends[4];
+    std::uint64_t pos = start;
+    bool fits = true;
+    for (unsigned s = 0; s < streams && fits; ++s) {
+      FastWriter w(buf, pos);
+      std::size_t const b = segmentBegin(n, streams, s), e = segmentBegin(n, streams, s + 1);
+      fits = write(w, s, b, e - b, guard);
+      pos = ends[s] = w.bitPosition();
+    }
+    if (fits && pos <= limit) {
+      std::size_t const bytes = wordsFor(pos) * 8;
+      std::size_t const used = static_cast<std::size_t>((pos + 7) / 8);
+      std::memset(buf + used, 0, bytes - used);
+      if ((pos & 7) != 0) buf[pos / 8] &= static_cast<unsigned char>(0xFF00u >> (pos & 7));
+      if (buf != out) std::memcpy(out + 8, buf + 8, bytes - 8);
+      h.mode = kModeCoded;
+      h.log2_streams = log2Of(streams);
+      h.size_bits = size_bits;
+      writeHeader(h, out);
+      std::uint64_t previous = start;
+      for (unsigned s = 0; s + 1 < streams; ++s) {
+        writeBitsAt(out, 64 + std::uint64_t{s} * size_bits, ends[s] - previous, size_bits);
+        previous = ends[s];
+      }
+      return pos;
+    }
+  }
+  checkCapacity(who, stored, n, out_bytes);
+  return writeStored(h, x, n, width, out, out_bytes);
+}
+
+}  // namespace kt30::detail
+
+#endif
