@@ -57,11 +57,11 @@ FileEntry const* EventFileReader::next()
     break;
   }
   case RecordKind::Event:
-    decodeEvent(*record);
+    decodeEvent(in, *record);
     ++eventsRead_;
     break;
   case RecordKind::EndOfFile:
-    checkEnd(*record);
+    checkEnd(in, *record);
     return nullptr;
   default:
     records_.fail(record->offset, "unknown record kind " + std::to_string(static_cast<std::uint32_t>(record->kind)));
@@ -70,9 +70,8 @@ FileEntry const* EventFileReader::next()
   return &entry_;
 }
 
-void EventFileReader::decodeEvent(RecordView const& record)
+void EventFileReader::decodeEvent(PayloadDecoder& in, RecordView const& record)
 {
-  PayloadDecoder in{records_, record};
   auto const run = in.u32("run number");
   auto const subRun = in.u32("subrun number");
   auto const event = in.u32("event number");
@@ -107,9 +106,8 @@ void EventFileReader::decodeEvent(RecordView const& record)
   in.finish();
 }
 
-void EventFileReader::checkEnd(RecordView const& record)
+void EventFileReader::checkEnd(PayloadDecoder& in, RecordView const& record)
 {
-  PayloadDecoder in{records_, record};
   auto const records = in.u64("record count");
   auto const events = in.u64("event count");
   in.finish();

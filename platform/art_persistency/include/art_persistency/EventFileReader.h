@@ -24,6 +24,10 @@ namespace art {
 
 namespace art::eventfile {
 
+  namespace detail {
+    class PayloadDecoder;
+  }
+
   struct StoredProduct {
     std::string friendlyClassName;
     std::string moduleLabel;
@@ -62,8 +66,8 @@ namespace art::eventfile {
     std::string const& fileName() const { return records_.fileName(); }
 
   private:
-    void decodeEvent(RecordView const& record);
-    void checkEnd(RecordView const& record);
+    void decodeEvent(detail::PayloadDecoder& in, RecordView const& record);
+    void checkEnd(detail::PayloadDecoder& in, RecordView const& record);
 
     RecordFileReader records_;
     FileEntry entry_;
