@@ -93,6 +93,16 @@ private:
 
 }  // namespace
 
+double optimalPrefixCodeBits(std::vector<std::uint64_t> const& histogram, unsigned max_code_length) {
+  double bits = 0, symbols = 0;
+  for (SymCode const& c : kt30::buildTable(histogram, max_code_length))
+    if (c.symbol < histogram.size()) {
+      bits += static_cast<double>(histogram[c.symbol]) * static_cast<double>(c.length);
+      symbols += static_cast<double>(histogram[c.symbol]);
+    }
+  return symbols > 0 ? bits / symbols : 0;
+}
+
 std::vector<std::unique_ptr<Codec>> makeLibraryCodecs(DataSet const& set, unsigned max_code_length) {
   std::vector<std::unique_ptr<Codec>> codecs;
   codecs.push_back(std::make_unique<TableCodec>(set.training, false, max_code_length));

@@ -15,4 +15,9 @@ namespace quarlen::bench {
 // subexp0 and subexp1 at the set's ADC width.
 std::vector<std::unique_ptr<Codec>> makeLibraryCodecs(DataSet const& set, unsigned max_code_length);
 
+// Bits per symbol of the optimal prefix code (with codes of at most
+// max_code_length bits) that the library's builder makes for these very
+// counts: what no table code can beat, before any framing or training loss.
+double optimalPrefixCodeBits(std::vector<std::uint64_t> const& histogram, unsigned max_code_length);
+
 }  // namespace quarlen::bench

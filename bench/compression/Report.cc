@@ -45,6 +45,8 @@ void printTable(std::ostream& out, DataSetReport const& r) {
   row(out, "codec", "bits/sample", "ratio", "encode MB/s", "decode MB/s", "lossless");
   row(out, "entropy samples", format("%.3f", r.entropy_samples), ratio(r.entropy_samples), "", "", "");
   row(out, "entropy diffs", format("%.3f", r.entropy_differences), ratio(r.entropy_differences), "", "", "");
+  row(out, "huffman samples", format("%.3f", r.prefix_samples), ratio(r.prefix_samples), "", "", "");
+  row(out, "huffman diffs", format("%.3f", r.prefix_differences), ratio(r.prefix_differences), "", "", "");
   for (CodecResult const& c : r.codecs) {
     if (!c.error.empty()) {
       row(out, c.codec, "-", "-", "-", "-", "FAILED: " + c.error);
@@ -95,6 +97,8 @@ void printJson(std::ostream& out, std::vector<DataSetReport> const& reports, Tim
                     {"coded_samples", r.coded_samples},
                     {"training_records", r.training_records},
                     {"entropy_bits_per_sample", {{"samples", r.entropy_samples}, {"differences", r.entropy_differences}}},
+                    {"optimal_table_code_bits_per_sample",
+                     {{"samples", r.prefix_samples}, {"differences", r.prefix_differences}}},
                     {"codecs", std::move(codecs)},
                     {"targets", std::move(targets)}});
   }

@@ -19,6 +19,8 @@ struct DataSetReport {
   std::size_t training_records = 0;
   double entropy_samples = 0;      // zeroth-order, bits per sample, of the coded records
   double entropy_differences = 0;  // the same for their differences
+  double prefix_samples = 0;       // bits per sample of the optimal table code of the coded samples
+  double prefix_differences = 0;   // the same for their differences
   std::vector<CodecResult> codecs;
   std::vector<TargetCheck> targets;
 };

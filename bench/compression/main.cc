@@ -3,6 +3,7 @@
 #include "CodecSet.h"
 #include "DataSources.h"
 #include "Entropy.h"
+#include "LibraryCodecs.h"
 #include "Options.h"
 #include "Report.h"
 
@@ -20,8 +21,12 @@ DataSetReport benchmark(DataSet const& set, Options const& options) {
   report.coded_records = set.coded.size();
   report.coded_samples = set.codedSamples();
   report.training_records = set.training.size();
-  report.entropy_samples = entropyBits(sampleHistogram(set.coded));
-  report.entropy_differences = entropyBits(differenceHistogram(set.coded));
+  Histogram const samples = sampleHistogram(set.coded);
+  Histogram const differences = differenceHistogram(set.coded);
+  report.entropy_samples = entropyBits(samples);
+  report.entropy_differences = entropyBits(differences);
+  report.prefix_samples = optimalPrefixCodeBits(samples, options.max_code_length);
+  report.prefix_differences = optimalPrefixCodeBits(differences, options.max_code_length);
   for (auto& codec : makeCodecs(set, options.max_code_length, options.codecs)) report.codecs.push_back(measureCodec(*codec, set, options.timing));
   report.targets = checkTargets(report.codecs, report.entropy_samples, report.entropy_differences);
   return report;
