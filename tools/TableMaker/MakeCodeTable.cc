@@ -109,9 +109,10 @@ void run(Arguments const& a, std::ostream& out) {
   if (counts.fragments() == 0) {
     std::string found;
     for (std::string const& p : counts.productsSeen()) found += (found.empty() ? "" : ", ") + p;
-    throw std::runtime_error("no fragments of " + product + " in the files" +
-                             (found.empty() ? std::string("; they hold no artdaq::Fragments")
-                                            : "; they hold " + found));
+    std::string const why = counts.productsSeen().count(product) != 0 ? "; its collections are empty"
+                            : found.empty()                         ? "; they hold no artdaq::Fragments"
+                                                                    : "; they hold " + found;
+    throw std::runtime_error("no fragments of " + product + " in the files" + why);
   }
   kt30::SymTable const table = kt30::buildTable(counts.histogram(), a.max_length);
   writeTableFile(a.output, table);

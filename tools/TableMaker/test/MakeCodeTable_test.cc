@@ -179,6 +179,8 @@ TEST_F(MakeCodeTable, FailuresLeaveTheOutputUntouched) {
   std::memcpy(bad[1].dataBegin(), &word0, 4);
   std::string const bad_file = path("bad.evt");
   writeEventFile(bad_file, {{7, "daq", {{"V1720", bad}}}});
+  std::string const empty_file = path("empty.evt");
+  writeEventFile(empty_file, {{8, "daq", {{"V1720", {}}}}});
 
   struct Case {
     std::vector<std::string> args;
@@ -193,6 +195,7 @@ TEST_F(MakeCodeTable, FailuresLeaveTheOutputUntouched) {
            {{"--instance", "V1720", "-o", table_file, truncated}, 1, "truncated.evt"},
            {{"--instance", "V1720", "-o", table_file, bad_file}, 1,
             "event 7, artdaq::Fragments_daq_V1720_SIM fragment 1: event_size reaches past the end of the payload"},
+           {{"--instance", "V1720", "-o", table_file, empty_file}, 1, "no fragments of daq/V1720 in the files; its collections are empty"},
            {withFiles({"--instance", "V1720", "--max-length", "2", "-o", table_file}), 1, "CodeTable"},
            {withFiles({"-o", table_file}), 2, "--instance is required"},
            {withFiles({"--instance", "V1720"}), 2, "-o TABLE is required"},
