@@ -62,9 +62,9 @@ Code subexp(std::uint64_t n)
   return Code(static_cast<std::uint32_t>(left | right), static_cast<std::uint32_t>(u + 1 + b));
 }
 
-// "pod": the code of n in a pod block of parameter 0 (a Rice code with an
-// escape): n one bits and a zero for n < 16, otherwise sixteen one bits
-// followed by the 16 bits of n (of its low 16 bits for n >= 2^16). A block of
+// "pod": the code of n in a pod stream of Rice parameter 0 (a Rice code with
+// an escape): n one bits and a zero for n < 16, otherwise sixteen one bits
+// followed by the 16 bits of n (of its low 16 bits for n >= 2^16). A stream of
 // parameter p sends the p low bits of n after the unary code of n >> p; see
 // ExpEncode.h.
 Code pod(std::uint64_t n);

@@ -213,8 +213,8 @@ DecodeBook makeDecodeBook(EffectiveCode const& ec)
       used += len;
       ++count;
     }
-    b.fast[w] = e | std::uint64_t{used} << 48 | std::uint64_t{first_len} << 52 |
-                std::uint64_t{count} << 56;
+    b.fast[w] = e | std::uint64_t{count} << 48 | std::uint64_t{first_len} << 52 |
+                std::uint64_t{used} << 56;
   }
   // Second level: one table per kFastBits prefix that begins longer codes or
   // is begun by the escape, indexed by as many further bits as its longest

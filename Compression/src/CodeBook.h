@@ -49,12 +49,13 @@ struct EncodeBook {
   std::uint8_t fingerprint = 0;
 };
 
-constexpr unsigned kFastBits = 11;
+constexpr unsigned kFastBits = 12;
 
 // Decoding works from a lookup of the next kFastBits bits. An entry gives up
 // to three symbols whose codes lie wholly in those bits:
-//   bits 0-47 the symbols (the first in bits 0-15), 48-51 the bits of all of
-//   them, 52-55 the bits of the first, 56-57 their number.
+//   bits 0-47 the symbols (the first in bits 0-15), 48-49 their number,
+//   52-55 the bits of the first, 56-63 the bits of all of them (so that the
+//   shift to the next lookup is one instruction away from the entry).
 // Number 0: the first code is longer than kFastBits, or the escape, or no
 // code. Then bits 0-31 index a second-level table in `sub` and bits 32-35
 // give the number of further bits it is indexed by (at most kSubBits).
@@ -84,8 +85,8 @@ struct DecodeBook {
 EncodeBook makeEncodeBook(EffectiveCode const& code);
 DecodeBook makeDecodeBook(EffectiveCode const& code);
 
-inline unsigned fastCount(std::uint64_t e) { return static_cast<unsigned>(e >> 56) & 3; }
-inline unsigned fastBits(std::uint64_t e) { return static_cast<unsigned>(e >> 48) & 15; }
+inline unsigned fastCount(std::uint64_t e) { return static_cast<unsigned>(e >> 48) & 3; }
+inline unsigned fastBits(std::uint64_t e) { return static_cast<unsigned>(e >> 56); }
 inline unsigned fastFirstBits(std::uint64_t e) { return static_cast<unsigned>(e >> 52) & 15; }
 
 }  // namespace kt30::detail

@@ -79,21 +79,16 @@ __attribute__((always_inline)) inline void fastStep(char const* who, DecodeBook 
     pos += slowSymbolAt(who, book, e, bits, out++);
     return;
   }
+  // An entry without symbols takes no bits and writes nothing that counts,
+  // so the lookups after the first need no test: once one finds no symbol,
+  // the rest repeat it, and the next step begins there.
   unsigned used = 0;
-  auto emit = [&] {
+  for (int k = 0; k < 4; ++k) {
     std::memcpy(out, &e, 8);
     out += fastCount(e);
     used += fastBits(e);
     bits <<= fastBits(e);
     e = fast[bits >> (64 - kFastBits)];
-  };
-  emit();
-  if (fastCount(e) != 0) {
-    emit();
-    if (fastCount(e) != 0) {
-      emit();
-      if (fastCount(e) != 0) emit();
-    }
   }
   pos += used;
 }
