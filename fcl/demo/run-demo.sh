@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The demonstration: simulated V1720 and V1724 raw data compressed with every
+# code family, an event file that keeps only the compressed products, read
+# back in a second job, expanded and compared fragment by fragment with the
+# raw data simulated again; then the compression ratios.
+#
+#   bash fcl/demo/run-demo.sh <build-dir>
+#
+# Works in <build-dir>/demo (emptied first). Each stage is one function
+# stage_<name>, run in the order of STAGES; a stage that fails stops the
+# demo with the end of its job's standard error. DEMO_EVENTS sets the number
+# of simulated events (default 300).
+set -euo pipefail
+
+build=$(cd "${1:?usage: run-demo.sh <build-dir>}" && pwd)
+demo_fcl=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work="$build/demo"
+events=${DEMO_EVENTS:-300}
+
+# The jobs' includes come from this directory only.
+export FHICL_FILE_PATH="$demo_fcl"
+
+STAGES=(exp_compress exp_expand_compare report)
+
+# The six exponential-code compressors, in the order of exp_compress.fcl.
+EXP_COMPRESSORS=(pod1720 pod1724 subexp01720 subexp01724 subexp11720 subexp11724)
+
+# run_job NAME [art arguments...]: runs fcl/demo/NAME.fcl in the work
+# directory, its output in NAME.out and NAME.err.
+run_job() {
+  local name=$1
+  shift
+  if ! "$build/bin/art" -c "$demo_fcl/$name.fcl" "$@" > "$name.out" 2> "$name.err"; then
+    echo "job $name failed; the end of $work/$name.err:" >&2
+    tail -n 20 "$name.err" >&2
+    exit 1
+  fi
+}
+
+# product_bytes FILE: per product of the event file, its bytes over all
+# events, as "<bytes> <product name>" lines.
+product_bytes() {
+  "$build/bin/eventfile-dump" "$1" |
+    awk '/^    / { bytes[$1] += $2 } END { for (p in bytes) print bytes[p], p }' | sort -k2
+}
+
+stage_exp_compress() {
+  echo "Simulating $events events and compressing them with pod, subexp0 and subexp1 ..."
+  run_job exp_compress -n "$events"
+  echo "STATS (code size over payload size, mean and standard deviation, per compressor):"
+  grep 'STATS' exp_compress.err | paste <(printf '  %-12s\n' "${EXP_COMPRESSORS[@]}") - | sed 's/%MSG-Info STATS: //'
+}
+
+stage_exp_expand_compare() {
+  echo "Reading exp.events back, expanding every product and comparing with the raw data simulated again ..."
+  run_job exp_expand_compare
+  grep 'FragmentCompare' exp_expand_compare.err | sed 's/^%MSG-Info FragmentCompare: /  /'
+  local agreed
+  agreed=$(grep -c ' agree in ' exp_expand_compare.err || true)
+  if [ "$agreed" -ne "${#EXP_COMPRESSORS[@]}" ]; then
+    echo "expected ${#EXP_COMPRESSORS[@]} agreeing comparisons, found $agreed" >&2
+    exit 1
+  fi
+}
+
+stage_report() {
+  echo "Files:"
+  local f
+  for f in raw.events exp.events; do
+    printf '  %-12s %12d bytes\n' "$f" "$(stat -c %s "$f")"
+  done
+  echo "  (raw.events: the V1720 and V1724 raw data; exp.events: three compressed copies of them)"
+
+  echo "Stored bytes per product over all events, and the ratio to the raw collection:"
+  product_bytes raw.events > raw.bytes
+  product_bytes exp.events > compressed.bytes
+  awk '
+    NR == FNR { split($2, name, "_"); raw[name[3]] = $1; next }   # instance -> raw bytes
+    { split($2, name, "_"); inst = name[3]
+      printf "  %-48s %12d bytes  %6.2f %% of raw %s (%.2f:1)\n", $2, $1, 100 * $1 / raw[inst], inst, raw[inst] / $1 }
+  ' raw.bytes compressed.bytes
+  awk '{ split($2, name, "_"); printf "  %-48s %12d bytes  (raw %s)\n", $2, $1, name[3] }' raw.bytes
+}
+
+main() {
+  rm -rf "$work"
+  mkdir -p "$work"
+  cd "$work"
+  echo "Demo in $work"
+  local stage start=$SECONDS
+  for stage in "${STAGES[@]}"; do
+    echo
+    echo "== $stage"
+    "stage_$stage"
+  done
+  echo
+  echo "Demo done in $((SECONDS - start)) s; every round trip was exact."
+}
+
+main
