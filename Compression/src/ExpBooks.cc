@@ -66,8 +66,8 @@ std::uint64_t const* podCodes(unsigned p)
   static std::array<std::vector<std::uint64_t>, kPodParameters> codes;
   p %= kPodParameters;
   std::call_once(made[p], [p] {
-    codes[p].resize(podCoded(p));
-    for (std::uint32_t u = 0; u < podCoded(p); ++u) codes[p][u] = podCode(u, p);
+    codes[p].resize(0x10000);
+    for (std::uint32_t u = 0; u < 0x10000; ++u) codes[p][u] = podCode(u, p);
   });
   return codes[p].data();
 }

@@ -19,32 +19,48 @@ struct TableCodes {
   std::uint64_t operator()(adc_type s) const { return code[s]; }
 };
 
-// pod codes: from the table below the escapes, computed for the escapes.
-struct PodCodes {
-  std::uint64_t const* code;
-  std::uint32_t coded;  // symbols below this have a table entry
-  std::uint64_t operator()(adc_type u) const
-  {
-    return u < coded ? code[u] : (std::uint64_t{0xFFFF0000u | u} << 6 | 32);
-  }
-};
+// The Rice parameter that makes a stream of symbols shortest: among the
+// neighbours of log2 of their mean (each symbol counted as at most
+// kPodMeanCap, so that a few large ones don't sway it), the one that codes
+// every kPodSampleStep-th symbol shortest.
+constexpr std::uint32_t kPodMeanCap = 1023;
+constexpr std::size_t kPodSampleStep = 16;
 
-// The Rice parameter that makes a stream of symbols shortest, among the
-// neighbours of log2 of their mean.
-unsigned choosePodParameter(adc_type const* u, std::size_t count)
+std::uint64_t cappedSum(adc_type const* u, std::size_t count)
 {
   std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < count; ++i) sum += u[i];
-  std::uint64_t const mean = count ? sum / count : 0;
+  for (std::size_t i = 0; i < count;) {
+    std::size_t const chunk = std::min<std::size_t>(count - i, 1u << 20);
+    std::uint32_t part = 0;  // at most 2^20 x 1023
+    for (std::size_t j = i; j < i + chunk; ++j) part += std::min<std::uint32_t>(u[j], kPodMeanCap);
+    sum += part;
+    i += chunk;
+  }
+  return sum;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+// A strided loop, cheapest as it is: kept from being vectorised by gathers.
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+std::uint64_t sampledPodBits(adc_type const* u, std::size_t count, unsigned p)
+{
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < count; i += kPodSampleStep) {
+    std::uint32_t const q = static_cast<std::uint32_t>(u[i]) >> p;
+    bits += q < kPodEscapeRun ? q + 1 + p : 32;
+  }
+  return bits;
+}
+
+unsigned choosePodParameter(adc_type const* u, std::size_t count)
+{
+  std::uint64_t const mean = count ? cappedSum(u, count) / count : 0;
   unsigned const centre = mean == 0 ? 0 : bitWidth(mean) - 1;
   unsigned best = 0;
   std::uint64_t best_bits = ~std::uint64_t{0};
   for (unsigned p = centre == 0 ? 0 : centre - 1; p <= std::min(centre + 1, kPodParameters - 1); ++p) {
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      unsigned const q = u[i] >> p;
-      bits += q < kPodEscapeRun ? q + 1 + p : 32;
-    }
+    std::uint64_t const bits = sampledPodBits(u, count, p);
     if (bits < best_bits) {
       best_bits = bits;
       best = p;
@@ -92,23 +108,22 @@ reg_type rleAndCompress(ExpFamily family, adc_type const* begin, adc_type const*
   std::size_t const n = static_cast<std::size_t>(end - begin);
   FrameHeader h;
   h.family = familyTag(family);
-  h.checksum = checksum(begin, n, expSeed(h.family));
   adc_type const* const u = differences(begin, n, true);
   auto* const bytes = reinterpret_cast<unsigned char*>(out);
   if (family != ExpFamily::Pod) {
     TableCodes const codes{subexpCodes(family == ExpFamily::Subexp0 ? 0 : 1)};
-    return encodeFrame("ExpEncode", h, begin, n, bytes, out_words * 8,
+    return encodeFrame("ExpEncode", h, expSeed(h.family), begin, n, bytes, out_words * 8,
                        [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
                            unsigned char const* guard) {
                          return writeCodes(w, codes, u + first, count, guard);
                        });
   }
-  return encodeFrame("ExpEncode", h, begin, n, bytes, out_words * 8,
+  return encodeFrame("ExpEncode", h, expSeed(h.family), begin, n, bytes, out_words * 8,
                      [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
                          unsigned char const* guard) {
                        unsigned const p = choosePodParameter(u + first, count);
                        w.put(p, kPodParameterBits);
-                       PodCodes const codes{podCodes(p), podCoded(p)};
+                       TableCodes const codes{podCodes(p)};
                        return writeCodes(w, codes, u + first, count, guard);
                      });
 }

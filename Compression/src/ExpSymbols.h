@@ -55,10 +55,10 @@ inline std::uint64_t podLength(std::uint32_t u, unsigned p)
   return q >= kPodEscapeRun ? 32 : q + 1 + p;
 }
 
-// The encoding tables: bits << 6 | length of each symbol (pod: of the
-// symbols below podCoded(p), which take no escape).
+// The encoding tables: bits << 6 | length of each symbol.
 std::uint64_t const* subexpCodes(unsigned k);
 std::uint64_t const* podCodes(unsigned p);
+// pod symbols below this are sent without an escape.
 inline std::uint32_t podCoded(unsigned p)
 {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{kPodEscapeRun} << p, 0x10000));

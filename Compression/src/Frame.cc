@@ -61,11 +61,13 @@ std::uint64_t fmix(std::uint64_t k)
 }  // namespace
 
 // Four independent lanes over 64-bit groups of four samples; each step is a
-// bijection of the lane, so any change of one group changes the result.
-std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed)
+// bijection of the lane, so any change of one group changes the result. The
+// same pass ORs the samples together for their stored width.
+std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed, unsigned* width)
 {
   std::uint64_t h0 = seed ^ 0x243F6A8885A308D3ull, h1 = seed ^ 0x13198A2E03707344ull,
                 h2 = seed ^ 0xA4093822299F31D0ull, h3 = seed ^ 0x082EFA98EC4E6C89ull;
+  std::uint64_t all = 0;
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     std::uint64_t w[4];
@@ -74,17 +76,15 @@ std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed)
     h1 = (h1 ^ w[1]) * kMul;
     h2 = (h2 ^ w[2]) * kMul;
     h3 = (h3 ^ w[3]) * kMul;
+    all |= w[0] | w[1] | w[2] | w[3];
   }
-  for (; i < n; ++i) h0 = (h0 ^ x[i]) * kMul;
+  for (; i < n; ++i) {
+    h0 = (h0 ^ x[i]) * kMul;
+    all |= x[i];
+  }
+  if (width) *width = bitWidth((all | all >> 16 | all >> 32 | all >> 48) & 0xFFFF);
   std::uint64_t const r = fmix(h0 + fmix(h1 + fmix(h2 + fmix(h3 + n))));
   return static_cast<std::uint32_t>(r ^ (r >> 32));
-}
-
-unsigned storedWidth(adc_type const* x, std::size_t n)
-{
-  unsigned all = 0;
-  for (std::size_t i = 0; i < n; ++i) all |= x[i];
-  return bitWidth(all);
 }
 
 std::uint64_t writeStored(FrameHeader h, adc_type const* x, std::size_t n, unsigned width,

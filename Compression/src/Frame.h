@@ -44,8 +44,10 @@ void writeHeader(FrameHeader const& h, unsigned char* out);
 void checkCapacity(char const* who, std::uint64_t bits, std::size_t n, std::size_t out_bytes);
 FrameHeader unpackHeader(std::uint64_t word);
 
-// A 32-bit check of the samples, seeded with what identifies the code.
-std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed);
+// A 32-bit check of the samples, seeded with what identifies the code; also
+// gives the width at which every sample can be stored, when asked.
+std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed,
+                       unsigned* width = nullptr);
 
 // The words that hold `bits` bits.
 inline std::size_t wordsFor(std::uint64_t bits)
@@ -55,9 +57,6 @@ inline std::size_t wordsFor(std::uint64_t bits)
 
 // The bits needed to write v (0 for v = 0).
 inline unsigned bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
-
-// The width at which every sample of [x, x + n) can be stored.
-unsigned storedWidth(adc_type const* x, std::size_t n);
 
 // Segment i of n samples split into s segments starts at segmentBegin(n, s, i).
 inline std::size_t segmentBegin(std::size_t n, unsigned s, unsigned i)

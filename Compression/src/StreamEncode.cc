@@ -12,11 +12,14 @@ adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag)
   if (symbol_buffer.size() < n) symbol_buffer.resize(n);
   adc_type* d = symbol_buffer.data();
   if (n == 0) return d;
-  d[0] = x[0];
-  for (std::size_t i = 1; i < n; ++i) d[i] = static_cast<adc_type>(x[i] - x[i - 1]);
-  if (zigzag)
-    for (std::size_t i = 0; i < n; ++i)
-      d[i] = static_cast<adc_type>((d[i] << 1) ^ (0u - (d[i] >> 15)));
+  auto const z = [](adc_type v) { return static_cast<adc_type>((v << 1) ^ (0u - (v >> 15))); };
+  if (zigzag) {
+    d[0] = z(x[0]);
+    for (std::size_t i = 1; i < n; ++i) d[i] = z(static_cast<adc_type>(x[i] - x[i - 1]));
+  } else {
+    d[0] = x[0];
+    for (std::size_t i = 1; i < n; ++i) d[i] = static_cast<adc_type>(x[i] - x[i - 1]);
+  }
   return d;
 }
 

@@ -55,9 +55,17 @@ constexpr std::size_t kWriteSlack = 64;
 // length, at most 49 bits), four at a time in one put when they fit. Gives
 // up, returning false, once the writer has passed `guard`.
 template <class Codes>
-bool writeCodes(FastWriter& w, Codes const& codes, adc_type const* sym, std::size_t count,
+bool writeCodes(FastWriter& writer, Codes const& code_source, adc_type const* sym, std::size_t count,
                 unsigned char const* guard)
 {
+  // Local copies, which the byte stores cannot alias: kept in registers.
+  Codes const codes = code_source;
+  FastWriter w = writer;
+  struct WriteBack {
+    FastWriter& to;
+    FastWriter& from;
+    ~WriteBack() { to = from; }
+  } write_back{writer, w};
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
     if (w.byte() > guard) return false;
@@ -84,16 +92,18 @@ bool writeCodes(FastWriter& w, Codes const& codes, adc_type const* sym, std::siz
 // Thread-local scratch memory of at least `bytes` bytes.
 unsigned char* scratchBytes(std::size_t bytes);
 
-// Writes a frame of the n samples x whose symbols are sym: coded, if that is
+// Writes a frame of the n samples x, with the check seeded by `seed`: coded, if that is
 // shorter than storing the samples and fits in out_bytes, else stored. Stream
 // s is written by write(writer, s, first symbol, count, guard) (see
 // writeCodes), which returns false to give up. Throws cet::exception `who`
 // when even the stored form does not fit. Returns the bits.
 template <class WriteStream>
-std::uint64_t encodeFrame(char const* who, FrameHeader h, adc_type const* x, std::size_t n,
-                          unsigned char* out, std::size_t out_bytes, WriteStream&& write)
+std::uint64_t encodeFrame(char const* who, FrameHeader h, std::uint64_t seed, adc_type const* x,
+                          std::size_t n, unsigned char* out, std::size_t out_bytes,
+                          WriteStream&& write)
 {
-  unsigned const width = storedWidth(x, n);
+  unsigned width = 0;
+  h.checksum = checksum(x, n, seed, &width);
   std::uint64_t const stored = 64 + static_cast<std::uint64_t>(width) * n;
   unsigned const streams = streamsFor(n);
   // No stream of a code shorter than the stored form is as long as it.
