@@ -52,7 +52,8 @@ std::size_t Decoder::operator()(reg_type bit_count, reg_type const* first_word, 
   if (h.mode == kModeStored) {
     readStored(h, bit_count, bytes, code_bytes, out_begin, n, kWho);
   } else {
-    DecodeBook const* const books[4] = {&book, &book, &book, &book};
+    DecodeBook const* books[kMaxStreams];
+    std::fill(books, books + kMaxStreams, &book);
     decodeStreams(kWho, books, bytes, code_bytes, readLayout(kWho, h, bit_count, bytes, code_bytes),
                   out_begin, n);
     if (use_diffs) runningSum<false>(out_begin, n);

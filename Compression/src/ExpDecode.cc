@@ -46,7 +46,7 @@ std::size_t decodeFamily(std::optional<ExpFamily> expected, reg_type bit_count,
     readStored(h, bit_count, bytes, code_bytes, out_begin, n, kWho);
   } else {
     StreamLayout l = readLayout(kWho, h, bit_count, bytes, code_bytes);
-    DecodeBook const* books[4];
+    DecodeBook const* books[kMaxStreams];
     for (unsigned s = 0; s < l.streams; ++s) {
       if (h.family == kFamilyPod) {
         // Each stream begins with its parameter.

@@ -24,6 +24,7 @@ enum Family : std::uint8_t {
 enum Mode : unsigned { kModeCoded = 0, kModeStored = 1 };
 
 constexpr unsigned kMaxLog2Streams = 2;    // at most four streams
+constexpr unsigned kMaxStreams = 1u << kMaxLog2Streams;
 constexpr unsigned kMaxSizeFieldBits = 40;  // stream sizes in bits
 // Below this many samples one stream is used; above, four.
 constexpr std::size_t kMultiStreamMin = 256;
@@ -81,8 +82,8 @@ FrameHeader openFrame(char const* who, std::uint64_t bit_count, reg_type const* 
 // The layout of the streams of a coded frame.
 struct StreamLayout {
   unsigned streams = 1;
-  std::uint64_t start[4] = {};  // first bit of each stream
-  std::uint64_t end[4] = {};    // bit after each stream
+  std::uint64_t start[kMaxStreams] = {};  // first bit of each stream
+  std::uint64_t end[kMaxStreams] = {};    // bit after each stream
 };
 
 // Reads and checks the stream sizes of a coded frame.
@@ -95,7 +96,7 @@ void writeBitsAt(unsigned char* base, std::uint64_t pos, std::uint64_t v, unsign
 
 // The number of streams the encoders use for n samples.
 inline unsigned streamsFor(std::size_t n) { return n >= kMultiStreamMin ? 4 : 1; }
-inline unsigned log2Of(unsigned streams) { return streams == 4 ? 2 : streams == 2 ? 1 : 0; }
+inline unsigned log2Of(unsigned streams) { return streams >= 8 ? 3 : streams >= 4 ? 2 : streams >= 2 ? 1 : 0; }
 
 // Reads a frame whose header h has been opened into [out, out + n): the stored
 // samples, or each segment's symbols through decode(code, code_bytes, start,

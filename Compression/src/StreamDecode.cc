@@ -124,38 +124,46 @@ inline std::uint64_t safeSteps(std::uint64_t pos, std::uint64_t end, adc_type co
                   (bit_limit - pos) / kStepBits + 1);
 }
 
+// The fast steps of N streams interleaved, so that their lookups overlap,
+// for as long as every stream has room.
+template <unsigned N>
+void interleavedSteps(char const* who, DecodeBook const* const* books, unsigned char const* code,
+                      std::size_t code_bytes, StreamState* st)
+{
+  // The states in locals, which the output stores cannot alias.
+  std::uint64_t const* fast[N];
+  std::uint64_t pos[N];
+  adc_type* out[N];
+  for (unsigned k = 0; k < N; ++k) {
+    fast[k] = books[k]->fast.data();
+    pos[k] = st[k].pos;
+    out[k] = st[k].out;
+  }
+  for (;;) {
+    std::uint64_t steps = ~std::uint64_t{0};
+    for (unsigned k = 0; k < N; ++k)
+      steps = std::min(steps, safeSteps(pos[k], st[k].end, out[k], st[k].out_end, code_bytes));
+    if (steps == 0) break;
+    for (; steps != 0; --steps)
+      for (unsigned k = 0; k < N; ++k) fastStep(who, *books[k], fast[k], code, pos[k], out[k]);
+  }
+  for (unsigned k = 0; k < N; ++k) {
+    st[k].pos = pos[k];
+    st[k].out = out[k];
+  }
+}
+
 }  // namespace
 
 void decodeStreams(char const* who, DecodeBook const* const* books, unsigned char const* code,
                    std::size_t code_bytes, StreamLayout const& l, adc_type* out, std::size_t n)
 {
-  StreamState st[4];
+  StreamState st[kMaxStreams];
   for (unsigned s = 0; s < l.streams; ++s)
     st[s] = StreamState{l.start[s], l.end[s], out + segmentBegin(n, l.streams, s),
                         out + segmentBegin(n, l.streams, s + 1)};
-  if (l.streams == 4) {
-    // The states in locals, which the output stores cannot alias.
-    std::uint64_t const *f0 = books[0]->fast.data(), *f1 = books[1]->fast.data(),
-                        *f2 = books[2]->fast.data(), *f3 = books[3]->fast.data();
-    std::uint64_t p0 = st[0].pos, p1 = st[1].pos, p2 = st[2].pos, p3 = st[3].pos;
-    adc_type *o0 = st[0].out, *o1 = st[1].out, *o2 = st[2].out, *o3 = st[3].out;
-    for (;;) {
-      std::uint64_t steps = std::min(
-        std::min(safeSteps(p0, st[0].end, o0, st[0].out_end, code_bytes),
-                 safeSteps(p1, st[1].end, o1, st[1].out_end, code_bytes)),
-        std::min(safeSteps(p2, st[2].end, o2, st[2].out_end, code_bytes),
-                 safeSteps(p3, st[3].end, o3, st[3].out_end, code_bytes)));
-      if (steps == 0) break;
-      for (; steps != 0; --steps) {
-        fastStep(who, *books[0], f0, code, p0, o0);
-        fastStep(who, *books[1], f1, code, p1, o1);
-        fastStep(who, *books[2], f2, code, p2, o2);
-        fastStep(who, *books[3], f3, code, p3, o3);
-      }
-    }
-    st[0].pos = p0, st[1].pos = p1, st[2].pos = p2, st[3].pos = p3;
-    st[0].out = o0, st[1].out = o1, st[2].out = o2, st[3].out = o3;
-  }
+  if (l.streams == 4) interleavedSteps<4>(who, books, code, code_bytes, st);
+  if (l.streams == 2) interleavedSteps<2>(who, books, code, code_bytes, st);
   for (unsigned s = 0; s < l.streams; ++s) {
     DecodeBook const& book = *books[s];
     std::uint64_t const* fast = book.fast.data();

@@ -114,7 +114,7 @@ std::uint64_t encodeFrame(char const* who, FrameHeader h, std::uint64_t seed, ad
     std::size_t const need = static_cast<std::size_t>(limit / 8) + kWriteSlack;
     unsigned char* const buf = out_bytes >= need ? out : scratchBytes(need);
     unsigned char const* const guard = buf + limit / 8;
-    std::uint64_t ends[4];
+    std::uint64_t ends[kMaxStreams];
     std::uint64_t pos = start;
     bool fits = true;
     for (unsigned s = 0; s < streams && fits; ++s) {
