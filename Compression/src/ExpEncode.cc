@@ -19,10 +19,10 @@ struct TableCodes {
   std::uint64_t operator()(adc_type s) const { return code[s]; }
 };
 
-// The Rice parameter that makes a stream of symbols shortest: among the
-// neighbours of log2 of their mean (each symbol counted as at most
-// kPodMeanCap, so that a few large ones don't sway it), the one that codes
-// every kPodSampleStep-th symbol shortest.
+// The Rice parameter for a stream of symbols: among 0 and the neighbours of
+// log2 of their mean (each symbol counted as at most kPodMeanCap, so that a
+// few large ones don't sway it), the one that codes every kPodSampleStep-th
+// symbol shortest.
 constexpr std::uint32_t kPodMeanCap = 1023;
 constexpr std::size_t kPodSampleStep = 16;
 
@@ -57,9 +57,10 @@ unsigned choosePodParameter(adc_type const* u, std::size_t count)
 {
   std::uint64_t const mean = count ? cappedSum(u, count) / count : 0;
   unsigned const centre = mean == 0 ? 0 : bitWidth(mean) - 1;
+  // Parameter 0 too: a few escapes among zeros may cost least with it.
   unsigned best = 0;
-  std::uint64_t best_bits = ~std::uint64_t{0};
-  for (unsigned p = centre == 0 ? 0 : centre - 1; p <= std::min(centre + 1, kPodParameters - 1); ++p) {
+  std::uint64_t best_bits = sampledPodBits(u, count, 0);
+  for (unsigned p = centre <= 1 ? 1 : centre - 1; p <= std::min(centre + 1, kPodParameters - 1); ++p) {
     std::uint64_t const bits = sampledPodBits(u, count, p);
     if (bits < best_bits) {
       best_bits = bits;

@@ -80,3 +80,21 @@ TEST(ExpCode, RoundTrips)
     }
   }
 }
+
+TEST(ExpCode, PodAdaptsEachStreamAndBeatsSubexpOnNoise)
+{
+  // Four quarters of very different scale: each stream takes its own
+  // parameter and the whole still round-trips.
+  Samples s;
+  double const sigma[] = {0.5, 40.0, 3.0, 400.0};
+  for (int q = 0; q < 4; ++q) {
+    Samples part = test::noisyWaveform(4000, 16, sigma[q], 20 + q);
+    s.insert(s.end(), part.begin(), part.end());
+  }
+  Coded const p = encode(kFamilies[0], 16, s);
+  Samples out(s.size());
+  decodePod(16, p.bits, p.words, out.data(), out.data() + out.size());
+  EXPECT_EQ(out, s);
+  Coded const e0 = encode(kFamilies[1], 16, s);
+  EXPECT_LT(p.bits, e0.bits);
+}

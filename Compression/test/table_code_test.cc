@@ -101,3 +101,26 @@ TEST(TableCode, RoundTrips)
     EXPECT_LE(c.bits, 64 + 16 * rt.samples.size());
   }
 }
+
+TEST(TableCode, CodesOfEveryLengthAndEscapes)
+{
+  // Counts falling by half: codes from 1 to 32 bits, so the decoder's
+  // first lookup, its second level and its search for the longest codes are
+  // all used, along with escapes for the symbols without a code.
+  Histogram h(0x10000, 0);
+  for (unsigned k = 0; k < 40; ++k) h[1000 + 37 * k] = std::uint64_t{1} << (40 - k);
+  SymTable const table = buildTable(h, 32);
+  unsigned longest = 0;
+  for (SymCode const& c : table) longest = std::max<unsigned>(longest, static_cast<unsigned>(c.length));
+  ASSERT_EQ(longest, 32u);
+  Samples s;
+  for (int rep = 0; rep < 30; ++rep)
+    for (unsigned k = 0; k < 40; ++k) s.push_back(static_cast<adc_type>(1000 + 37 * k));
+  for (std::size_t i = 0; i < 500; ++i) s.push_back(static_cast<adc_type>(i * 7919));  // escapes
+  for (bool diffs : {false, true}) {
+    Encoder const enc(table, diffs);
+    Decoder const dec(table);
+    Coded const c = encode(enc, s);
+    EXPECT_EQ(decode(dec, c, s.size(), diffs), s);
+  }
+}
