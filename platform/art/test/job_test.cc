@@ -320,6 +320,14 @@ physics: { t: [ ghost ] }
 )", {}, {"path 't' names module 'ghost'"}},
     {"SelectEvents naming an unknown path", analyzerJob("SelectEvents: [ nope ]"), {},
      {"module 'a'", "SelectEvents names 'nope'"}},
+    {"trigger_paths not a sequence", R"(
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { trigger_paths: 3 }
+)", {}, {"type_mismatch", "\"physics.trigger_paths\""}},
+    {"path of tables", R"(
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { t: [ { a: 1 } ] }
+)", {}, {"type_mismatch", "\"physics.t[0]\""}},
     {"missing module_type", R"(
 source: { module_type: EmptyEvent maxEvents: 1 }
 physics: { producers: { p: { value: 1 } } t: [ p ] }

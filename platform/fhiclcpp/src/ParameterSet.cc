@@ -49,6 +49,19 @@ bool split_key(std::string const& key, std::vector<KeyStep>& steps)
   }
 }
 
+// A key step that a put can create: a member named like the job-file
+// language's names, so that to_string() reads back, or an element.
+bool names_a_member_or_element(KeyStep const& step)
+{
+  auto const name_start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (step.name.empty())
+    return true;
+  if (!name_start(step.name[0]))
+    return false;
+  return std::all_of(step.name.begin(), step.name.end(),
+                     [&](char c) { return name_start(c) || (c >= '0' && c <= '9'); });
+}
+
 std::string describe(Value const& v)
 {
   switch (v.kind) {
@@ -261,38 +274,64 @@ Value const& ParameterSet::value_at(std::string const& key) const
 Value* ParameterSet::find_or_create(std::string const& key)
 {
   std::vector<KeyStep> steps;
-  if (!split_key(key, steps))
+  if (!split_key(key, steps) || !std::all_of(steps.begin(), steps.end(), names_a_member_or_element))
     throw fhicl::exception(cant_find) << "malformed key \"" << key << "\"";
-  ParameterSet* table = this;
-  Value* current = nullptr;
-  std::string path;
-  for (std::size_t i = 0; i != steps.size(); ++i) {
-    auto const& step = steps[i];
-    if (!step.name.empty()) {
-      if (table == nullptr)
-        throw fhicl::exception(type_mismatch) << "cannot set key \"" << key << "\": \"" << path
-                                              << "\" is not a table";
-      auto it = table->values_.find(step.name);
-      if (it == table->values_.end()) {
-        it = table->values_.emplace(step.name, Value{}).first;
-        table->names_.push_back(step.name);
+  // The first change a put makes holds all its later ones (a member it adds,
+  // or a nil it turns into a table), so undoing it undoes a put that fails
+  // half way and leaves the set as it was.
+  ParameterSet* added_to = nullptr;
+  std::string added_name;
+  Value* nil_made_table = nullptr;
+  bool changed = false;
+  try {
+    ParameterSet* table = this;
+    Value* current = nullptr;
+    std::string path;
+    for (std::size_t i = 0; i != steps.size(); ++i) {
+      auto const& step = steps[i];
+      if (!step.name.empty()) {
+        if (table == nullptr)
+          throw fhicl::exception(type_mismatch) << "cannot set key \"" << key << "\": \"" << path
+                                                << "\" is not a table";
+        auto it = table->values_.find(step.name);
+        if (it == table->values_.end()) {
+          it = table->values_.emplace(step.name, Value{}).first;
+          table->names_.push_back(step.name);
+          if (!changed) {
+            added_to = table;
+            added_name = step.name;
+            changed = true;
+          }
+        }
+        current = &it->second;
+        path += (path.empty() ? "" : ".") + step.name;
       }
-      current = &it->second;
-      path += (path.empty() ? "" : ".") + step.name;
+      else {
+        if (current->kind != Value::Kind::Sequence || step.index >= current->items.size())
+          throw fhicl::exception(cant_find) << "cannot set key \"" << key << "\": \"" << path
+                                            << "\" has no element " << step.index;
+        current = &current->items[step.index];
+        path += "[" + std::to_string(step.index) + "]";
+      }
+      bool const last = i + 1 == steps.size();
+      if (!last && !steps[i + 1].name.empty() && current->kind == Value::Kind::Nil) {
+        *current = Value{ParameterSet{}}; // a new intermediate table
+        if (!changed) {
+          nil_made_table = current;
+          changed = true;
+        }
+      }
+      table = current->kind == Value::Kind::Table ? current->table.get() : nullptr;
     }
-    else {
-      if (current->kind != Value::Kind::Sequence || step.index >= current->items.size())
-        throw fhicl::exception(cant_find) << "cannot set key \"" << key << "\": \"" << path << "\" has no element "
-                                          << step.index;
-      current = &current->items[step.index];
-      path += "[" + std::to_string(step.index) + "]";
-    }
-    bool const last = i + 1 == steps.size();
-    if (!last && !steps[i + 1].name.empty() && current->kind == Value::Kind::Nil)
-      *current = Value{ParameterSet{}}; // a new intermediate table
-    table = current->kind == Value::Kind::Table ? current->table.get() : nullptr;
+    return current;
   }
-  return current;
+  catch (...) {
+    if (added_to != nullptr)
+      added_to->erase(added_name);
+    else if (nil_made_table != nullptr)
+      *nil_made_table = Value{};
+    throw;
+  }
 }
 
 void ParameterSet::put_value(std::string const& key, Value value)

@@ -197,4 +197,32 @@ TEST(ParameterSetPut, AddsReplacesAndRoundTrips)
   }
 }
 
+TEST(ParameterSetPut, RefusedPutsLeaveTheSetAsItWas)
+{
+  fhicl::ParameterSet p = fhicl::make_ParameterSet_from_string("seq: [1, nil] gap: nil n: 3");
+  fhicl::ParameterSet const before = p;
+  struct Case {
+    char const* key;
+    char const* category;
+  };
+  for (Case const c : {Case{"fresh.list[0]", "cant_find"},   // new table, then no sequence in it
+                       Case{"gap.inner[2]", "cant_find"},    // nil made a table, then no sequence
+                       Case{"seq[1].x[0]", "cant_find"},     // nil element made a table
+                       Case{"seq[5]", "cant_find"},
+                       Case{"n.x", "type_mismatch"},
+                       Case{"two words", "cant_find"},      // would not read back
+                       Case{"a.9lives", "cant_find"},
+                       Case{"", "cant_find"}}) {
+    try {
+      p.put(c.key, 1);
+      ADD_FAILURE() << "put of \"" << c.key << "\" was accepted";
+    }
+    catch (fhicl::exception const& e) {
+      EXPECT_EQ(e.category(), c.category) << c.key << ": " << e.what();
+      EXPECT_NE(std::string{e.what()}.find(c.key), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(p, before) << c.key << " left " << p.to_string();
+  }
+}
+
 } // namespace

@@ -48,7 +48,7 @@ namespace art {
       return modules;
     }
 
-    std::vector<PathConfig> readPaths(fhicl::ParameterSet const& physics)
+    std::vector<PathConfig> readPaths(fhicl::ParameterSet const& job, fhicl::ParameterSet const& physics)
     {
       std::vector<PathConfig> paths;
       for (auto const& name : physics.get_names()) {
@@ -58,12 +58,14 @@ namespace art {
         auto const* value = physics.find_value(name);
         if (value->kind != fhicl::detail::Value::Kind::Sequence)
           continue;
-        paths.push_back(PathConfig{name, physics.get<std::vector<std::string>>(name)});
+        // Read through the whole key so that an error names it.
+        paths.push_back(PathConfig{name, job.get<std::vector<std::string>>("physics." + name)});
       }
       return paths;
     }
 
-    std::vector<PathConfig> selectPaths(fhicl::ParameterSet const& physics,
+    std::vector<PathConfig> selectPaths(fhicl::ParameterSet const& job,
+                                        fhicl::ParameterSet const& physics,
                                         char const* key,
                                         std::vector<PathConfig> const& all,
                                         std::map<std::string, ModuleConfig> const& modules,
@@ -72,7 +74,7 @@ namespace art {
       char const* const kindText = trigger ? "trigger" : "end";
       std::vector<PathConfig> chosen;
       if (physics.has_key(key)) {
-        for (auto const& name : physics.get<std::vector<std::string>>(key)) {
+        for (auto const& name : job.get<std::vector<std::string>>(std::string{"physics."} + key)) {
           auto it = std::find_if(all.begin(), all.end(), [&](PathConfig const& p) { return p.name == name; });
           if (it == all.end()) {
             throw Exception{errors::Configuration}
@@ -117,11 +119,11 @@ namespace art {
   {
     auto const modules = readModules(job);
     auto const physics = job.get<fhicl::ParameterSet>("physics", fhicl::ParameterSet{});
-    auto const paths = readPaths(physics);
+    auto const paths = readPaths(job, physics);
 
     ScheduleConfig config;
-    config.triggerPaths = selectPaths(physics, "trigger_paths", paths, modules, true);
-    config.endPaths = selectPaths(physics, "end_paths", paths, modules, false);
+    config.triggerPaths = selectPaths(job, physics, "trigger_paths", paths, modules, true);
+    config.endPaths = selectPaths(job, physics, "end_paths", paths, modules, false);
 
     std::set<std::string> used;
     for (auto const* list : {&config.triggerPaths, &config.endPaths})
