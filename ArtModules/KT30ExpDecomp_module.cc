@@ -53,7 +53,7 @@ private:
   ExpDecoder decoderFor(art::Event const& e, CompressedV172x const& prod) const;
   artdaq::Fragment expand(art::Event const& e, CompressedV172x const& prod, std::size_t i,
                           ExpDecoder decode) const;
-  cet::exception refusal(art::Event const& e) const;
+  cet::exception refusal(art::Event const& e, std::string const& category = "KT30ExpDecomp") const;
 
   std::string comp_label_;
   std::string inst_name_;
@@ -130,13 +130,21 @@ artdaq::Fragment KT30ExpDecomp::expand(art::Event const& e, CompressedV172x cons
   adc_type* const out_begin =
     reinterpret_cast<adc_type*>(reinterpret_cast<unsigned char*>(f.dataBegin()) + sizeof(V172xFragment::Header));
   adc_type* const out_end = out_begin + V172xFragment(f).total_adc_values();
-  decode(prod.getAdcBits(), bit_count, code.data(), code.size(), out_begin, out_end);
+  try {
+    decode(prod.getAdcBits(), bit_count, code.data(), code.size(), out_begin, out_end);
+  }
+  catch (cet::exception const& x) {
+    // The decoder's own category and words, with the event and fragment.
+    throw refusal(e, x.category()) << "fragment " << i << ": " << x.explain_self()
+                                   << "; nothing is put for this event";
+  }
   return f;
 }
 
-cet::exception KT30ExpDecomp::refusal(art::Event const& e) const
+// The start of the message refusing the event's product.
+cet::exception KT30ExpDecomp::refusal(art::Event const& e, std::string const& category) const
 {
-  cet::exception x("KT30ExpDecomp");
+  cet::exception x(category);
   x << "run " << e.run() << ", subrun " << e.subRun() << ", event " << e.event() << ": " << comp_label_ << ":"
     << inst_name_ << " cannot be expanded: ";
   return x;
