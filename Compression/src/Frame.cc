@@ -65,25 +65,24 @@ std::uint64_t fmix(std::uint64_t k)
 // same pass ORs the samples together for their stored width.
 std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed, unsigned* width)
 {
-  std::uint64_t h0 = seed ^ 0x243F6A8885A308D3ull, h1 = seed ^ 0x13198A2E03707344ull,
-                h2 = seed ^ 0xA4093822299F31D0ull, h3 = seed ^ 0x082EFA98EC4E6C89ull;
+  std::uint64_t h[4] = {seed ^ 0x243F6A8885A308D3ull, seed ^ 0x13198A2E03707344ull,
+                        seed ^ 0xA4093822299F31D0ull, seed ^ 0x082EFA98EC4E6C89ull};
   std::uint64_t all = 0;
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    std::uint64_t w[4];
-    std::memcpy(w, x + i, sizeof w);
-    h0 = (h0 ^ w[0]) * kMul;
-    h1 = (h1 ^ w[1]) * kMul;
-    h2 = (h2 ^ w[2]) * kMul;
-    h3 = (h3 ^ w[3]) * kMul;
-    all |= w[0] | w[1] | w[2] | w[3];
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t w;
+      std::memcpy(&w, x + i + 4 * k, 8);
+      h[k] = (h[k] ^ w) * kMul;
+      all |= w;
+    }
   }
   for (; i < n; ++i) {
-    h0 = (h0 ^ x[i]) * kMul;
+    h[0] = (h[0] ^ x[i]) * kMul;
     all |= x[i];
   }
   if (width) *width = bitWidth((all | all >> 16 | all >> 32 | all >> 48) & 0xFFFF);
-  std::uint64_t const r = fmix(h0 + fmix(h1 + fmix(h2 + fmix(h3 + n))));
+  std::uint64_t const r = fmix(h[0] + fmix(h[1] + fmix(h[2] + fmix(h[3] + n))));
   return static_cast<std::uint32_t>(r ^ (r >> 32));
 }
 

@@ -125,8 +125,10 @@ inline std::uint64_t safeSteps(std::uint64_t pos, std::uint64_t end, adc_type co
 }
 
 // The fast steps of N streams interleaved, so that their lookups overlap,
-// for as long as every stream has room.
-template <unsigned N>
+// for as long as every stream has room. With one book for all streams
+// (`shared`), one table pointer serves them, which keeps every stream's
+// state in registers.
+template <unsigned N, bool shared>
 void interleavedSteps(char const* who, DecodeBook const* const* books, unsigned char const* code,
                       std::size_t code_bytes, StreamState* st)
 {
@@ -135,7 +137,7 @@ void interleavedSteps(char const* who, DecodeBook const* const* books, unsigned 
   std::uint64_t pos[N];
   adc_type* out[N];
   for (unsigned k = 0; k < N; ++k) {
-    fast[k] = books[k]->fast.data();
+    fast[k] = books[shared ? 0 : k]->fast.data();
     pos[k] = st[k].pos;
     out[k] = st[k].out;
   }
@@ -145,12 +147,23 @@ void interleavedSteps(char const* who, DecodeBook const* const* books, unsigned 
       steps = std::min(steps, safeSteps(pos[k], st[k].end, out[k], st[k].out_end, code_bytes));
     if (steps == 0) break;
     for (; steps != 0; --steps)
-      for (unsigned k = 0; k < N; ++k) fastStep(who, *books[k], fast[k], code, pos[k], out[k]);
+      for (unsigned k = 0; k < N; ++k)
+        fastStep(who, *books[shared ? 0 : k], fast[shared ? 0 : k], code, pos[k], out[k]);
   }
   for (unsigned k = 0; k < N; ++k) {
     st[k].pos = pos[k];
     st[k].out = out[k];
   }
+}
+
+template <unsigned N>
+void interleaved(char const* who, DecodeBook const* const* books, unsigned char const* code,
+                 std::size_t code_bytes, StreamState* st)
+{
+  if (std::all_of(books, books + N, [&](DecodeBook const* b) { return b == books[0]; }))
+    interleavedSteps<N, true>(who, books, code, code_bytes, st);
+  else
+    interleavedSteps<N, false>(who, books, code, code_bytes, st);
 }
 
 }  // namespace
@@ -162,8 +175,8 @@ void decodeStreams(char const* who, DecodeBook const* const* books, unsigned cha
   for (unsigned s = 0; s < l.streams; ++s)
     st[s] = StreamState{l.start[s], l.end[s], out + segmentBegin(n, l.streams, s),
                         out + segmentBegin(n, l.streams, s + 1)};
-  if (l.streams == 4) interleavedSteps<4>(who, books, code, code_bytes, st);
-  if (l.streams == 2) interleavedSteps<2>(who, books, code, code_bytes, st);
+  if (l.streams == 4) interleaved<4>(who, books, code, code_bytes, st);
+  if (l.streams == 2) interleaved<2>(who, books, code, code_bytes, st);
   for (unsigned s = 0; s < l.streams; ++s) {
     DecodeBook const& book = *books[s];
     std::uint64_t const* fast = book.fast.data();
