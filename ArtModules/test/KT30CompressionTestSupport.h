@@ -16,6 +16,7 @@
 #include "art/Framework/Principal/EventPrincipal.h"
 #include "art/Framework/Principal/Run.h"
 #include "art/Framework/Principal/RunPrincipal.h"
+#include "art/Testing/JobRunner.h"
 #include "artdaq-core/Data/Fragment.hh"
 #include "canvas/Persistency/Common/EDProduct.h"
 #include "canvas/Persistency/Provenance/BranchDescription.h"
@@ -271,6 +272,78 @@ inline std::string readFile(std::filesystem::path const& path)
 inline std::string fileSource(std::string const& table, std::string const& more = {})
 {
   return "use_db_for_table: false table_file: \"" + table + "\" " + more;
+}
+
+// ---------------------------------------------------------------------------
+// Jobs over simulated data. The simulation is a function of the settings and
+// the event number, so a later job can simulate the raw data again and
+// compare them with what it decompressed.
+
+inline constexpr char const* simulatorSettings = "channels: 2 V1720_samples: 200 V1724_samples: 200";
+
+// raw_<run>.events for each run, two events each, numbered on from run to
+// run so that every event's data differ. Returns the file names.
+inline std::vector<std::string> simulateRuns(art::test::JobRunner const& runner, std::vector<unsigned> const& runs)
+{
+  std::vector<std::string> files;
+  unsigned first_event = 1;
+  for (unsigned const run : runs) {
+    std::string const file = "raw_" + std::to_string(run) + ".events";
+    auto const r = runner.run("process_name: DAQ\n"
+                              "source: { module_type: EmptyEvent maxEvents: 2 firstRun: " + std::to_string(run) +
+                              " firstEvent: " + std::to_string(first_event) + " }\n"
+                              "physics: { producers: { daq: { module_type: WaveformSimulator " +
+                              simulatorSettings + " } } simulate: [ daq ] save: [ out ] }\n"
+                              "outputs: { out: { module_type: EventFileOutput fileName: \"" + file + "\" } }\n");
+    if (r.exitStatus != 0) {
+      throw std::runtime_error("simulating run " + std::to_string(run) + " failed: " + r.err);
+    }
+    first_event += 2;
+    files.push_back(file);
+  }
+  return files;
+}
+
+// Runs make-code-table in the job directory; throws when it fails.
+inline void makeCodeTable(art::test::JobRunner const& runner, std::vector<std::string> args,
+                          std::vector<std::string> const& files)
+{
+  args.insert(args.end(), files.begin(), files.end());
+  auto const r = runner.runProgram("make-code-table", args);
+  if (r.exitStatus != 0) {
+    throw std::runtime_error("make-code-table failed: " + r.err);
+  }
+}
+
+// What a decompression job of fcl/table gains to prove itself: the raw data
+// simulated again under "daq" and compared with what it expanded.
+inline std::string const compareWithSimulation =
+  std::string{"physics.producers.daq: { module_type: WaveformSimulator "} + simulatorSettings + " }\n" +
+  "physics.resimulate: [ daq ]\n"
+  "physics.analyzers: {\n"
+  "  cmp20: { module_type: FragmentCompare reference: \"daq:V1720\" candidate: \"decompressV1720:V1720\" }\n"
+  "  cmp24: { module_type: FragmentCompare reference: \"daq:V1724\" candidate: \"decompressV1724:V1724\" }\n"
+  "}\n"
+  "physics.compare: [ cmp20, cmp24 ]\n";
+
+// FragmentCompare's closing lines for `events` events of two V1720 boards
+// and one V1724 board.
+inline void expectAllAgree(art::test::JobResult const& r, unsigned events)
+{
+  std::string const e = std::to_string(events);
+  for (std::string const& line : {"daq:V1720 and decompressV1720:V1720 agree in " + e + " events, " +
+                                    std::to_string(2 * events) + " fragments",
+                                  "daq:V1724 and decompressV1724:V1724 agree in " + e + " events, " + e +
+                                    " fragments"}) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << " not in\n" << r.err;
+  }
+}
+
+// The text of a job that includes the job file `name` of fcl/table, then
+// the settings that follow.
+inline std::string tableJob(std::string const& name, std::string const& settings)
+{
+  return "#include \"" QUARLEN_SOURCE_DIR "/fcl/table/" + name + "\"\n" + settings;
 }
 
 }  // namespace kt30::test
