@@ -16,7 +16,9 @@ using art::eventfile::detail::loadLittleEndian;
 
 RecordFileReader::RecordFileReader(std::string fileName) : fileName_{std::move(fileName)}
 {
-  fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe is refused below rather than waited on;
+  // reads of a regular file are not affected.
+  fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0)
     failOpen(std::strerror(errno));
   struct stat status {};

@@ -4,6 +4,7 @@
 #include "art_persistency/Crc32c.h"
 #include "canvas/Utilities/Exception.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,13 +14,22 @@
 using art::eventfile::RecordFileWriter;
 using art::eventfile::detail::storeLittleEndian;
 
-RecordFileWriter::RecordFileWriter(std::string finalName)
-  : finalName_{std::move(finalName)}
-  , partialName_{finalName_ + ".partial." + std::to_string(::getpid())}
+RecordFileWriter::RecordFileWriter(std::string finalName) : finalName_{std::move(finalName)}
 {
   if (finalName_.empty())
     throw Exception{errors::Configuration} << "an event file needs a non-empty file name\n";
-  fd_ = ::open(partialName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Every writer gets a partial file of its own, created exclusively: two
+  // writers of one final name (two output modules configured alike) must not
+  // write into one file, whose first rename would give a mixed file the
+  // final name. A name left by an earlier process of the same id is skipped.
+  static std::atomic<unsigned> writersMade{0};
+  std::string const stem = finalName_ + ".partial." + std::to_string(::getpid()) + ".";
+  for (int attempt = 0; attempt != 100 && fd_ < 0; ++attempt) {
+    partialName_ = stem + std::to_string(writersMade++);
+    fd_ = ::open(partialName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST)
+      break;
+  }
   if (fd_ < 0) {
     throw Exception{errors::FileOpenError}
       << "cannot create event file '" << partialName_ << "': " << std::strerror(errno) << '\n';

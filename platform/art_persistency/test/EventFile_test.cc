@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace art::eventfile;
 using namespace eventfile_test;
@@ -163,6 +164,20 @@ namespace {
       EventFileWriter abandoned{dir.file("abandoned.evt")};
       writeEvent(abandoned, art::EventID{1, 0, 1}, {});
     }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"events.evt"});
+  }
+
+  TEST_F(EventFileTest, TwoWritersOfOneNameNeverMixTheirRecords)
+  {
+    EventFileWriter first{path};
+    EventFileWriter second{path};
+    writeEvent(first, art::EventID{1, 0, 1}, {});
+    writeEvent(second, art::EventID{2, 0, 1}, {});
+    writeEvent(first, art::EventID{1, 0, 2}, {});
+    first.close();
+    EXPECT_EQ(readAll(path), (std::vector<std::string>{"run 1", "subrun 1:0", "event 1:0:1 t=1001", "event 1:0:2 t=1002"}));
+    second.close(); // the later close wins, with a whole file of its own
+    EXPECT_EQ(readAll(path), (std::vector<std::string>{"run 2", "subrun 2:0", "event 2:0:1 t=1001"}));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"events.evt"});
   }
 
@@ -433,15 +448,29 @@ namespace {
     }
   }
 
-  TEST_F(EventFileTest, MissingFileIsAnOpenError)
+  TEST_F(EventFileTest, WhatIsNoReadableFileIsAnOpenErrorNeverAWait)
   {
-    try {
-      EventFileReader reader{dir.file("absent.evt")};
-      FAIL();
-    }
-    catch (art::Exception const& e) {
-      EXPECT_EQ(e.categoryCode(), art::errors::FileOpenError);
-      EXPECT_NE(std::string{e.what()}.find("absent.evt"), std::string::npos);
+    // A named pipe without a writer would block a plain open for ever.
+    std::string const pipe = dir.file("pipe.evt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct {
+      std::string file;
+      char const* problem;
+    } const cases[] = {
+      {dir.file("absent.evt"), "No such file"},
+      {dir.file(""), "not a regular file"},
+      {pipe, "not a regular file"},
+    };
+    for (auto const& c : cases) {
+      try {
+        EventFileReader reader{c.file};
+        ADD_FAILURE() << c.file << " was opened";
+      }
+      catch (art::Exception const& e) {
+        EXPECT_EQ(e.categoryCode(), art::errors::FileOpenError) << e.what();
+        EXPECT_NE(std::string{e.what()}.find(c.file), std::string::npos) << e.what();
+        EXPECT_NE(std::string{e.what()}.find(c.problem), std::string::npos) << e.what();
+      }
     }
   }
 

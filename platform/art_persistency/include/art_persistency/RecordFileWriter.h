@@ -2,7 +2,7 @@
 #define ART_PERSISTENCY_RECORDFILEWRITER_H
 // Writes the preamble and checksummed records of an event file.
 //
-// The data go to "<final name>.partial.<pid>" in the same directory; commit()
+// The data go to "<final name>.partial.<pid>.<n>" in the same directory; commit()
 // renames it to the final name. A writer destroyed without commit() removes
 // the partial file, so an interrupted job leaves no file that looks complete.
 
