@@ -6,21 +6,22 @@
 #
 #   bash fcl/demo/run-demo.sh <build-dir>
 #
-# Works in <build-dir>/demo (emptied first). Each stage is one function
-# stage_<name>, run in the order of STAGES; a stage that fails stops the
-# demo with the end of its job's standard error. DEMO_EVENTS sets the number
-# of simulated events (default 300).
+# Works in <build-dir>/demo, emptied first (DEMO_DIR names another work
+# directory, which must be empty or absent). Each
+# stage is one function stage_<name>, run in the order of STAGES; a stage
+# that fails stops the demo with the end of its job's standard error.
+# DEMO_EVENTS sets the number of simulated events (default 300).
 set -euo pipefail
 
 build=$(cd "${1:?usage: run-demo.sh <build-dir>}" && pwd)
 demo_fcl=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-work="$build/demo"
+work=${DEMO_DIR:-$build/demo}
 events=${DEMO_EVENTS:-300}
 
 # The jobs' includes come from this directory only.
 export FHICL_FILE_PATH="$demo_fcl"
 
-STAGES=(exp_compress exp_expand_compare report)
+STAGES=(exp_compress exp_expand_compare exp_sizes)
 
 # The six exponential-code compressors, in the order of exp_compress.fcl.
 EXP_COMPRESSORS=(pod1720 pod1724 subexp01720 subexp01724 subexp11720 subexp11724)
@@ -48,7 +49,9 @@ stage_exp_compress() {
   echo "Simulating $events events and compressing them with pod, subexp0 and subexp1 ..."
   run_job exp_compress -n "$events"
   echo "STATS (code size over payload size, mean and standard deviation, per compressor):"
-  grep 'STATS' exp_compress.err | paste <(printf '  %-12s\n' "${EXP_COMPRESSORS[@]}") - | sed 's/%MSG-Info STATS: //'
+  # One message per compressor at the end of the run, in configuration order.
+  grep '^%MSG-Info STATS: ' exp_compress.err | sed 's/^%MSG-Info STATS: //' |
+    paste -d ' ' <(printf '  %-12s\n' "${EXP_COMPRESSORS[@]}") -
 }
 
 stage_exp_expand_compare() {
@@ -63,27 +66,41 @@ stage_exp_expand_compare() {
   fi
 }
 
-stage_report() {
+# print_sizes_against_raw FILE: the stored bytes of every product of the
+# event file FILE, over all events, against the raw collection of the same
+# instance name in raw.events (product names: type_label_instance_process).
+print_sizes_against_raw() {
+  product_bytes "$1" > "$1.bytes"
+  awk '
+    NR == FNR { split($2, name, "_"); raw[name[3]] = $1; next }
+    { split($2, name, "_"); inst = name[3]
+      printf "  %-56s %10d bytes  %6.2f %% of raw %s (%.2f:1)\n", $2, $1, 100 * $1 / raw[inst], inst, raw[inst] / $1 }
+  ' raw.events.bytes "$1.bytes"
+}
+
+stage_exp_sizes() {
   echo "Files:"
   local f
   for f in raw.events exp.events; do
-    printf '  %-12s %12d bytes\n' "$f" "$(stat -c %s "$f")"
+    printf '  %-12s %10d bytes\n' "$f" "$(stat -c %s "$f")"
   done
   echo "  (raw.events: the V1720 and V1724 raw data; exp.events: three compressed copies of them)"
 
   echo "Stored bytes per product over all events, and the ratio to the raw collection:"
-  product_bytes raw.events > raw.bytes
-  product_bytes exp.events > compressed.bytes
-  awk '
-    NR == FNR { split($2, name, "_"); raw[name[3]] = $1; next }   # instance -> raw bytes
-    { split($2, name, "_"); inst = name[3]
-      printf "  %-48s %12d bytes  %6.2f %% of raw %s (%.2f:1)\n", $2, $1, 100 * $1 / raw[inst], inst, raw[inst] / $1 }
-  ' raw.bytes compressed.bytes
-  awk '{ split($2, name, "_"); printf "  %-48s %12d bytes  (raw %s)\n", $2, $1, name[3] }' raw.bytes
+  product_bytes raw.events > raw.events.bytes
+  awk '{ split($2, name, "_"); printf "  %-56s %10d bytes  (raw %s)\n", $2, $1, name[3] }' raw.events.bytes
+  print_sizes_against_raw exp.events
 }
 
 main() {
-  rm -rf "$work"
+  if [ -n "${DEMO_DIR:-}" ]; then
+    if [ -e "$work" ] && [ -n "$(ls -A "$work")" ]; then
+      echo "DEMO_DIR $work is not empty" >&2
+      exit 1
+    fi
+  else
+    rm -rf "$work"
+  fi
   mkdir -p "$work"
   cd "$work"
   echo "Demo in $work"
