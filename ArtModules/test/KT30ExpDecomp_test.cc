@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -298,3 +299,50 @@ physics: {
 }
 
 }  // namespace
+
+std::string exampleJob(std::string const& name)
+{
+  std::ifstream in{std::string{QUARLEN_SOURCE_DIR} + "/fcl/exp/" + name};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The example jobs of fcl/exp, run as their comments say: the round trip in
+// one job, and compression and decompression of an event file in two.
+TEST(KT30ExpDecompJob, ExampleJobsRoundTripTheirData)
+{
+  art::test::JobRunner runner;
+  auto const roundtrip = runner.run(exampleJob("exp_roundtrip.fcl"), {"-n", "4"});
+  ASSERT_EQ(roundtrip.exitStatus, 0) << roundtrip.err;
+  EXPECT_EQ(kt30::test::occurrences(roundtrip.err, " agree in 4 events, "), 6u) << roundtrip.err;
+  EXPECT_EQ(kt30::test::linesStartingWith(roundtrip.out, "ExpCompress pod").size(), 4u * 3u) << roundtrip.out;
+
+  std::string const simulation = "module_type: WaveformSimulator seed: 3 channels: 2";
+  auto const simulated = runner.run(R"(
+process_name: Simulate
+source: { module_type: EmptyEvent maxEvents: 3 }
+physics: { producers: { daq: { )" + simulation + R"( } } simulate: [ daq ] save: [ out ] }
+outputs: { out: { module_type: EventFileOutput fileName: "raw.events" } }
+)");
+  ASSERT_EQ(simulated.exitStatus, 0) << simulated.err;
+  auto const compressed = runner.run(exampleJob("exp_compress.fcl"), {"-s", "raw.events", "-o", "c.events"});
+  ASSERT_EQ(compressed.exitStatus, 0) << compressed.err;
+  auto const expanded = runner.run(exampleJob("exp_decompress.fcl"), {"-s", "c.events", "-o", "x.events"});
+  ASSERT_EQ(expanded.exitStatus, 0) << expanded.err;
+  auto const compared = runner.run(R"(
+process_name: Compare
+source: { module_type: EventFileInput fileNames: [ "x.events" ] }
+physics: {
+  producers: { daq: { )" + simulation + R"( } }
+  analyzers: {
+    c1720: { module_type: FragmentCompare reference: "daq:V1720" candidate: "unexp1720:V1720" }
+    c1724: { module_type: FragmentCompare reference: "daq:V1724" candidate: "unexp1724:V1724" }
+  }
+  simulate: [ daq ]
+  compare: [ c1720, c1724 ]
+}
+)");
+  ASSERT_EQ(compared.exitStatus, 0) << compared.err;
+  EXPECT_EQ(kt30::test::occurrences(compared.err, " agree in 3 events, "), 2u) << compared.err;
+}
