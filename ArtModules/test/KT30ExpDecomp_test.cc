@@ -298,8 +298,6 @@ physics: {
   EXPECT_NE(r.err.find("nobody"), std::string::npos) << r.err;
 }
 
-}  // namespace
-
 std::string exampleJob(std::string const& name)
 {
   std::ifstream in{std::string{QUARLEN_SOURCE_DIR} + "/fcl/exp/" + name};
@@ -346,3 +344,5 @@ physics: {
   ASSERT_EQ(compared.exitStatus, 0) << compared.err;
   EXPECT_EQ(kt30::test::occurrences(compared.err, " agree in 3 events, "), 2u) << compared.err;
 }
+
+}  // namespace
