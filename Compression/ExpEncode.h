@@ -3,10 +3,10 @@
 // Symbols: the zig-zag form (0, -1, 1, -2, ... as 0, 1, 2, 3, ...) of the
 // 16-bit difference of each sample and the one before it; the first sample's
 // difference is from 0. "subexp0" and "subexp1" send each symbol with
-// subexp<0> or subexp<1> (Codes.h). "pod" is an adaptive Rice code: each of
-// the code's streams (a quarter of the samples, or all of a short record)
-// takes the Rice parameter p (0 to 15) that codes a sample of it shortest, and sends a
-// symbol u as the unary code of u >> p and the p low bits of u, or, when
+// subexp<0> or subexp<1> (Codes.h). "pod" is an adaptive Rice code: a record
+// takes the Rice parameter p (0 to 15) that codes a sample of its symbols
+// shortest (the code has room for one per stream), and sends a symbol u as
+// the unary code of u >> p and the p low bits of u, or, when
 // u >> p is 16 or more, as sixteen one bits and the 16 bits of u. Any input
 // for which coding would not be shorter is stored instead. The code layout is
 // described in CODE_LAYOUT.md.

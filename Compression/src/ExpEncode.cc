@@ -19,7 +19,7 @@ struct TableCodes {
   std::uint64_t operator()(adc_type s) const { return code[s]; }
 };
 
-// The Rice parameter for a stream of symbols: among 0 and the neighbours of
+// The Rice parameter for a record's symbols: among 0 and the neighbours of
 // log2 of their mean (each symbol counted as at most kPodMeanCap, so that a
 // few large ones don't sway it), the one that codes every kPodSampleStep-th
 // symbol shortest.
@@ -39,35 +39,26 @@ std::uint64_t cappedSum(adc_type const* u, std::size_t count)
   return sum;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-// A strided loop, cheapest as it is: kept from being vectorised by gathers.
-__attribute__((optimize("no-tree-vectorize")))
-#endif
-std::uint64_t sampledPodBits(adc_type const* u, std::size_t count, unsigned p)
-{
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < count; i += kPodSampleStep) {
-    std::uint32_t const q = static_cast<std::uint32_t>(u[i]) >> p;
-    bits += q < kPodEscapeRun ? q + 1 + p : 32;
-  }
-  return bits;
-}
-
 unsigned choosePodParameter(adc_type const* u, std::size_t count)
 {
   std::uint64_t const mean = count ? cappedSum(u, count) / count : 0;
   unsigned const centre = mean == 0 ? 0 : bitWidth(mean) - 1;
   // Parameter 0 too: a few escapes among zeros may cost least with it.
-  unsigned best = 0;
-  std::uint64_t best_bits = sampledPodBits(u, count, 0);
-  for (unsigned p = centre <= 1 ? 1 : centre - 1; p <= std::min(centre + 1, kPodParameters - 1); ++p) {
-    std::uint64_t const bits = sampledPodBits(u, count, p);
-    if (bits < best_bits) {
-      best_bits = bits;
-      best = p;
+  unsigned const low = centre <= 1 ? 1 : centre - 1;
+  unsigned const candidates[4] = {0, low, std::min(low + 1, kPodParameters - 1),
+                                  std::min(low + 2, kPodParameters - 1)};
+  std::uint64_t bits[4] = {};
+  for (std::size_t i = 0; i < count; i += kPodSampleStep) {
+    std::uint32_t const v = u[i];
+    for (int k = 0; k < 4; ++k) {
+      std::uint32_t const q = v >> candidates[k];
+      bits[k] += q < kPodEscapeRun ? q + 1 + candidates[k] : 32;
     }
   }
-  return best;
+  int best = 0;
+  for (int k = 1; k < 4; ++k)
+    if (bits[k] < bits[best]) best = k;
+  return candidates[best];
 }
 
 }  // namespace
@@ -119,12 +110,13 @@ reg_type rleAndCompress(ExpFamily family, adc_type const* begin, adc_type const*
                          return writeCodes(w, codes, u + first, count, guard);
                        });
   }
+  // One parameter for all streams: they then share one decoding table.
+  unsigned const p = choosePodParameter(u, n);
+  TableCodes const codes{podCodes(p)};
   return encodeFrame("ExpEncode", h, expSeed(h.family), begin, n, bytes, out_words * 8,
                      [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
                          unsigned char const* guard) {
-                       unsigned const p = choosePodParameter(u + first, count);
                        w.put(p, kPodParameterBits);
-                       TableCodes const codes{podCodes(p)};
                        return writeCodes(w, codes, u + first, count, guard);
                      });
 }

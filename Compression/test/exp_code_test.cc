@@ -81,10 +81,10 @@ TEST(ExpCode, RoundTrips)
   }
 }
 
-TEST(ExpCode, PodAdaptsEachStreamAndBeatsSubexpOnNoise)
+TEST(ExpCode, PodOnRecordsOfMixedScale)
 {
-  // Four quarters of very different scale: each stream takes its own
-  // parameter and the whole still round-trips.
+  // Four quarters of very different scale: one Rice parameter for all, the
+  // escapes take the large differences, and pod still beats subexp0.
   Samples s;
   double const sigma[] = {0.5, 40.0, 3.0, 400.0};
   for (int q = 0; q < 4; ++q) {
