@@ -49,7 +49,7 @@ struct EncodeBook {
   std::uint8_t fingerprint = 0;
 };
 
-constexpr unsigned kFastBits = 12;
+constexpr unsigned kFastBits = 13;
 
 // Decoding works from a lookup of the next kFastBits bits. An entry gives up
 // to three symbols whose codes lie wholly in those bits:

@@ -62,7 +62,7 @@ __attribute__((noinline)) unsigned slowSymbolAt(char const* who, DecodeBook cons
 }
 
 // At most this many bits and samples are taken by one fast step.
-constexpr unsigned kStepBits = 49;  // four lookups, or one escaped symbol
+constexpr unsigned kStepBits = 4 * kFastBits > 49 ? 4 * kFastBits : 49;  // four lookups, or one escaped symbol
 constexpr unsigned kStepSamples = 12 + 4;  // with the 8-byte stores' overhang
 
 // Up to four lookups from one 64-bit load: each takes at most kFastBits of
