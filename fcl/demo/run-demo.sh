@@ -21,7 +21,7 @@ events=${DEMO_EVENTS:-300}
 # The jobs' includes come from this directory only.
 export FHICL_FILE_PATH="$demo_fcl"
 
-STAGES=(exp_compress exp_expand_compare exp_sizes)
+STAGES=(exp_compress exp_expand_compare exp_sizes table_codes)
 
 # The six exponential-code compressors, in the order of exp_compress.fcl.
 EXP_COMPRESSORS=(pod1720 pod1724 subexp01720 subexp01724 subexp11720 subexp11724)
@@ -54,16 +54,22 @@ stage_exp_compress() {
     paste -d ' ' <(printf '  %-12s\n' "${EXP_COMPRESSORS[@]}") -
 }
 
+# report_comparisons NAME N: prints the FragmentCompare results of job NAME
+# and stops the demo unless N comparisons agreed.
+report_comparisons() {
+  grep 'FragmentCompare' "$1.err" | sed 's/^%MSG-Info FragmentCompare: /  /'
+  local agreed
+  agreed=$(grep -c ' agree in ' "$1.err" || true)
+  if [ "$agreed" -ne "$2" ]; then
+    echo "expected $2 agreeing comparisons, found $agreed" >&2
+    exit 1
+  fi
+}
+
 stage_exp_expand_compare() {
   echo "Reading exp.events back, expanding every product and comparing with the raw data simulated again ..."
   run_job exp_expand_compare
-  grep 'FragmentCompare' exp_expand_compare.err | sed 's/^%MSG-Info FragmentCompare: /  /'
-  local agreed
-  agreed=$(grep -c ' agree in ' exp_expand_compare.err || true)
-  if [ "$agreed" -ne "${#EXP_COMPRESSORS[@]}" ]; then
-    echo "expected ${#EXP_COMPRESSORS[@]} agreeing comparisons, found $agreed" >&2
-    exit 1
-  fi
+  report_comparisons exp_expand_compare "${#EXP_COMPRESSORS[@]}"
 }
 
 # print_sizes_against_raw FILE: the stored bytes of every product of the
@@ -90,6 +96,42 @@ stage_exp_sizes() {
   product_bytes raw.events > raw.events.bytes
   awk '{ split($2, name, "_"); printf "  %-56s %10d bytes  (raw %s)\n", $2, $1, name[3] }' raw.events.bytes
   print_sizes_against_raw exp.events
+}
+
+# The table-code compressors, in the order of table_compress.fcl.
+TABLE_COMPRESSORS=(table1720 table1724 tdiff1720 tdiff1724)
+
+stage_table_codes() {
+  echo "Making code tables from raw.events with make-code-table, for the samples and for their differences ..."
+  mkdir -p tables
+  local inst mode
+  for inst in V1720 V1724; do
+    for mode in plain diffs; do
+      local table="tables/$inst.table" diffs=()
+      if [ "$mode" = diffs ]; then
+        table="tables/${inst}_diffs.table" diffs=(--diffs)
+      fi
+      if ! "$build/bin/make-code-table" --instance "$inst" "${diffs[@]}" -o "$table" raw.events \
+          > make-code-table.out 2>&1; then
+        echo "make-code-table failed:" >&2
+        tail -n 20 make-code-table.out >&2
+        exit 1
+      fi
+      grep ': wrote ' make-code-table.out | sed 's/^make-code-table: /  /'
+    done
+  done
+
+  # The modules find their table files along the variable's directories.
+  local -x TARNWICK_CONFIG_PATH="$work/tables"
+  echo "Compressing raw.events with these tables (KT30Compression, plain and difference mode) ..."
+  run_job table_compress
+  echo "Reading table.events back, expanding every product (KT30Decompression) and comparing with the raw data simulated again ..."
+  run_job table_expand_compare
+  report_comparisons table_expand_compare "${#TABLE_COMPRESSORS[@]}"
+
+  echo "Stored bytes of the table-coded products over all events, and the ratio to the raw collection:"
+  product_bytes raw.events > raw.events.bytes
+  print_sizes_against_raw table.events
 }
 
 main() {
