@@ -8,9 +8,9 @@
 //
 // The view holds only a reference to the fragment and reads the header afresh
 // on every call, so it sees a payload that was resized or rewritten after the
-// view was made. Its accessors never throw and never read outside the
-// payload's header words; whether the sample range they describe lies inside
-// the payload is what fastVerify()/defect() tell.
+// view was made. Its accessors never throw, never read outside the payload
+// and never point past its end; whether the record fits its payload is what
+// fastVerify()/defect() tell.
 
 #include "artdaq-core/Data/Fragment.hh"
 
@@ -92,11 +92,16 @@ public:
     return (event_size() - header_size_words()) * adcs_per_word_();
   }
 
-  adc_type const* dataBegin() const
+  // The sample range: payload start + 16 bytes to payload start + 4 *
+  // event_size bytes. For a record that does not fit its payload (see
+  // defect()) both ends are held at the payload's end, so walking the range
+  // never reads past it; total_adc_values() still tells what the header claims.
+  adc_type const* dataBegin() const { return at_(sizeof(Header)); }
+  adc_type const* dataEnd() const
   {
-    return reinterpret_cast<adc_type const*>(payload_() + sizeof(Header));
+    std::size_t const words = event_size();
+    return words < header_size_words() ? dataBegin() : at_(words * sizeof(Header::data_t));
   }
-  adc_type const* dataEnd() const { return dataBegin() + total_adc_values(); }
 
   static constexpr std::size_t header_size_words() { return Header::size_words; }
 
@@ -128,6 +133,14 @@ private:
   unsigned char const* payload_() const
   {
     return reinterpret_cast<unsigned char const*>(data_.dataBegin());
+  }
+
+  // The sample at byte `offset` of the payload, or the payload's end when the
+  // offset lies beyond it.
+  adc_type const* at_(std::size_t offset) const
+  {
+    std::size_t const avail = data_.dataSizeBytes();
+    return reinterpret_cast<adc_type const*>(payload_() + (offset < avail ? offset : avail));
   }
 
   // A copy of the header words; a payload too short to hold them reads as if

@@ -29,9 +29,11 @@ TEST(CheckSimPlugin, ReportsAnAnalyzerOfLegacyThreadingWithoutConfigurationDescr
 
 std::string const histogramFile = "hist.json";
 
-// A job of `events` events whose producers are given as fhicl text, with
+// A job of `events` events whose producers are given as fhicl text and run
+// in the order `makePath` lists them (only modules on a path are made), with
 // CheckSim under the label "checksim".
-std::string checkSimJob(unsigned events, std::string const& producers, bool withHistogramFile = true)
+std::string checkSimJob(unsigned events, std::string const& producers, bool withHistogramFile = true,
+                        std::string const& makePath = "daq")
 {
   return "process_name: hist\n"
          "services: { " +
@@ -41,7 +43,7 @@ std::string checkSimJob(unsigned events, std::string const& producers, bool with
          "physics: {\n"
          "  producers: { " + producers + " }\n"
          "  analyzers: { checksim: { module_type: CheckSim } }\n"
-         "  make: [ " + (producers.empty() ? std::string{} : producers.substr(0, producers.find(':'))) + " ]\n"
+         "  make: [ " + makePath + " ]\n"
          "  hist: [ checksim ]\n"
          "  trigger_paths: [ make ]\n"
          "  end_paths: [ hist ]\n"
@@ -91,9 +93,11 @@ TEST(CheckSimJob, FillsEverySampleOfTheRawV1724FragmentsOnly)
 {
   art::test::JobRunner runner;
   auto const r = runner.run(checkSimJob(
-    2, handcrafted(collection("V1724", "{ samples: [0, 65535, 7, 7] }, { samples: [7, 65535] }, { adc_values: 0 }") + ", " +
-                     collection("V1720", "{ samples: [1, 2, 3] }"),
-                   collection("V1724", "{ samples: [9, 9, 9, 9] }"))));
+    2,
+    handcrafted(collection("V1724", "{ samples: [0, 65535, 7, 7] }, { samples: [7, 65535] }, { adc_values: 0 }") + ", " +
+                  collection("V1720", "{ samples: [1, 2, 3] }"),
+                collection("V1724", "{ samples: [9, 9, 9, 9] }")),
+    true, "daq, other"));
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   auto const h = histogramOf(runner);
   EXPECT_EQ(h.at("entries"), 12.0);  // six samples per event, two events
@@ -149,7 +153,7 @@ TEST(CheckSimJob, MissingInputOrServiceOrAMalformedFragmentFailsTheJob)
     return checkSimJob(1, handcrafted(collection("V1724", "{ adc_values: 2 }, { fragment_id: 7 " + fragment + " }")));
   };
   std::vector<Case> const cases = {
-    {"no V1724 collection under daq", checkSimJob(1, handcrafted(collection("V1720", ""), collection("V1724", ""))),
+    {"no V1724 collection under daq", checkSimJob(1, handcrafted(collection("V1720", ""), collection("V1724", "")), true, "daq, other"),
      {"ProductNotFound", "daq", "V1724"}},
     {"no histogram file service", checkSimJob(1, handcrafted(collection("V1724", "")), false),
      {"TFileService"}},

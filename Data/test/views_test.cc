@@ -51,7 +51,9 @@ TEST_P(HeaderFields, DecodesOnlyTheirOwnBits)
   EXPECT_EQ(v.event_counter(), c.event_counter);
   EXPECT_EQ(v.total_adc_values(), c.total_adc_values);
   EXPECT_EQ(bytes(v.dataBegin()), bytes(f.dataBegin()) + 16);
-  EXPECT_EQ(bytes(v.dataEnd()) - bytes(v.dataBegin()), std::ptrdiff_t(2 * c.total_adc_values));
+  if (v.fastVerify()) {  // the range of a record that overruns its payload: RecordFit
+    EXPECT_EQ(bytes(v.dataEnd()) - bytes(v.dataBegin()), std::ptrdiff_t(2 * c.total_adc_values));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,10 +112,14 @@ struct FitCase {
   std::size_t payload_words;
   std::uint32_t event_size;
   bool well_formed;
+  std::size_t range_samples;  // dataEnd() - dataBegin()
 };
 
 class RecordFit : public ::testing::TestWithParam<FitCase> {};
 
+// The sample range of a well-formed record is the one its header gives; that
+// of any other record stays inside the payload, so a caller walking it never
+// reads past the end.
 TEST_P(RecordFit, IsJudgedAgainstThePayload)
 {
   FitCase const& c = GetParam();
@@ -121,18 +127,23 @@ TEST_P(RecordFit, IsJudgedAgainstThePayload)
   V172xFragment const v(f);
   EXPECT_EQ(v.fastVerify(), c.well_formed);
   EXPECT_EQ(v.defect() == nullptr, c.well_formed);
+  unsigned char const* const payload_end = bytes(f.dataBegin()) + f.dataSizeBytes();
+  EXPECT_LE(bytes(v.dataBegin()), payload_end);
+  EXPECT_LE(bytes(v.dataEnd()), payload_end);
+  EXPECT_EQ(v.dataEnd() - v.dataBegin(), std::ptrdiff_t(c.range_samples));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits,
                          RecordFit,
-                         ::testing::Values(FitCase{"empty payload", 0, 0, false},
-                                           FitCase{"one word payload", 1, 4, false},
-                                           FitCase{"header only", 2, 4, true},
-                                           FitCase{"event size below header", 2, 3, false},
-                                           FitCase{"event size zero", 2, 0, false},
-                                           FitCase{"fills the payload", 5, 10, true},
-                                           FitCase{"odd, padded payload", 5, 9, true},
-                                           FitCase{"one word past the payload", 5, 11, false}),
+                         ::testing::Values(FitCase{"empty payload", 0, 0, false, 0},
+                                           FitCase{"one word payload", 1, 4, false, 0},
+                                           FitCase{"header only", 2, 4, true, 0},
+                                           FitCase{"event size below header", 2, 3, false, 0},
+                                           FitCase{"event size zero", 2, 0, false, 0},
+                                           FitCase{"fills the payload", 5, 10, true, 12},
+                                           FitCase{"odd, padded payload", 5, 9, true, 10},
+                                           FitCase{"one word past the payload", 5, 11, false, 12},
+                                           FitCase{"largest event size", 16, 0x0FFFFFFF, false, 56}),
                          caseName);
 
 TEST(V172xFragment, ShortPayloadReadsAsZeroesNotPastItsEnd)
