@@ -59,7 +59,7 @@ constexpr unsigned kFastBits = 13;
 // Number 0: the first code is longer than kFastBits, or the escape, or no
 // code. Then bits 0-31 index a second-level table in `sub` and bits 32-35
 // give the number of further bits it is indexed by (at most kSubBits).
-constexpr unsigned kSubBits = 10;
+constexpr unsigned kSubBits = 8;
 
 // A second-level entry: bits 0-15 the symbol, 16-21 the code length, then
 // the flags below. An entry without kSubValid is no code (or, with kSubDeeper,

@@ -124,3 +124,22 @@ TEST(TableCode, CodesOfEveryLengthAndEscapes)
     EXPECT_EQ(decode(dec, c, s.size(), diffs), s);
   }
 }
+
+TEST(TableCode, OutputDoesNotDependOnTheBufferContents)
+{
+  // A reused code vector holds old words: the code (up to its last word)
+  // must come out the same as in a fresh one, for the coded and the stored
+  // form and for a buffer too small for the fast writer.
+  Samples const noise = test::noisyWaveform(3001, 12, 3.0, 3);
+  Samples const random = test::uniformRandom(999);
+  Encoder const enc(trainedTable(noise, true), true);
+  for (Samples const* s : {&noise, &random}) {
+    for (std::size_t words : {test::callerWords(s->size()), maxCodeWords(s->size())}) {
+      DataVec fresh(words, 0), dirty(words, ~reg_type{0});
+      reg_type const bits = enc(s->data(), s->data() + s->size(), fresh);
+      ASSERT_EQ(enc(s->data(), s->data() + s->size(), dirty), bits);
+      std::size_t const used = (bits + 63) / 64;
+      EXPECT_TRUE(std::equal(fresh.begin(), fresh.begin() + static_cast<long>(used), dirty.begin()));
+    }
+  }
+}
