@@ -72,6 +72,13 @@ TEST_F(Compressor, FirstMissingKeyInReadingOrderIsReported)
       EXPECT_NE(std::string{e.what()}.find(c.key), std::string::npos) << e.what();
     }
   }
+  try {
+    compressionLibrary().makeModule(fhicl::make_ParameterSet_from_string("instance_name: V1720 use_diffs: false"));
+    ADD_FAILURE() << "made without a module_label";
+  }
+  catch (fhicl::exception const& e) {
+    EXPECT_NE(std::string{e.what()}.find("module_label"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(Compressor, TheKeyOfTheSourceNotInUseIsNeverRead)
