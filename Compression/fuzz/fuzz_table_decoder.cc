@@ -20,15 +20,26 @@ SymTable trainedTable()
   return buildTable(h, 14);
 }
 
+// Codes of every length up to 32 bits: the decoder's second level and its
+// search for the longest codes.
+SymTable longCodeTable()
+{
+  Histogram h(0x10000, 0);
+  for (unsigned k = 0; k < 40; ++k) h[static_cast<std::uint16_t>(2000 + k)] = std::uint64_t{1} << (40 - k);
+  return buildTable(h, 32);
+}
+
 struct Coders {
-  Encoder plain, diffs, sparse_plain;
-  Decoder dense, sparse;
+  Encoder plain, diffs, sparse_plain, long_plain;
+  Decoder dense, sparse, long_codes;
   Coders()
     : plain(trainedTable(), false)
     , diffs(trainedTable(), true)
     , sparse_plain(SymTable{{0, 0, 2}, {1, 1, 2}}, false)
+    , long_plain(longCodeTable(), false)
     , dense(trainedTable())
     , sparse(SymTable{{0, 0, 2}, {1, 1, 2}})
+    , long_codes(longCodeTable())
   {
   }
 };
@@ -41,8 +52,11 @@ void kt30::fuzz::writeSeeds(char const* dir)
   int k = 0;
   for (std::size_t n : {3, 100, 600}) {
     std::vector<adc_type> const x = seedSamples(n, static_cast<unsigned>(n));
-    for (unsigned options : {0u, 1u, 2u}) {
-      Encoder const& enc = options == 2 ? coders.sparse_plain : options == 1 ? coders.diffs : coders.plain;
+    for (unsigned options : {0u, 1u, 2u, 4u}) {
+      Encoder const& enc = options == 4   ? coders.long_plain
+                           : options == 2 ? coders.sparse_plain
+                           : options == 1 ? coders.diffs
+                                          : coders.plain;
       DataVec code(maxCodeWords(n));
       reg_type const bits = enc(x.data(), x.data() + n, code);
       code.resize((bits + 63) / 64);
@@ -58,10 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   fuzz::Input const in = fuzz::split(data, size);
   bool const use_diffs = in.options & 1;
   bool const use_sparse = in.options & 2;
-  Decoder const& dec = use_sparse ? coders.sparse : coders.dense;
+  bool const use_long = in.options & 4;
+  Decoder const& dec = use_long ? coders.long_codes : use_sparse ? coders.sparse : coders.dense;
   if (in.round_trip) {
-    Encoder const& enc = use_sparse ? coders.sparse_plain : use_diffs ? coders.diffs : coders.plain;
-    bool const diffs = !use_sparse && use_diffs;
+    Encoder const& enc = use_long     ? coders.long_plain
+                         : use_sparse ? coders.sparse_plain
+                         : use_diffs  ? coders.diffs
+                                      : coders.plain;
+    bool const diffs = !use_sparse && !use_long && use_diffs;
     std::vector<adc_type> const& x = in.values;
     DataVec code(maxCodeWords(x.size()));
     reg_type const bits = enc(x.data(), x.data() + x.size(), code);

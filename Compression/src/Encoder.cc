@@ -50,9 +50,15 @@ reg_type Encoder::operator()(adc_type const* begin, adc_type const* end, reg_typ
   h.family = kFamilyTable;
   h.diffs = use_diffs_;
   h.fingerprint = book_->fingerprint;
-  adc_type const* const symbols = use_diffs_ ? differences(begin, n, false) : begin;
+  std::uint64_t const seed = tableSeed(book_->hash, use_diffs_);
+  SampleFacts facts;
+  adc_type const* symbols = begin;
+  if (use_diffs_)
+    symbols = differences(begin, n, false, seed, &facts);
+  else
+    facts = examine(begin, n, seed);
   BookCodes const codes{book_->code.data()};
-  return encodeFrame("Encoder", h, tableSeed(book_->hash, use_diffs_), begin, n, reinterpret_cast<unsigned char*>(out), out_words * 8,
+  return encodeFrame("Encoder", h, facts, begin, n, reinterpret_cast<unsigned char*>(out), out_words * 8,
                      [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
                          unsigned char const* guard) {
                        return writeCodes(w, codes, symbols + first, count, guard);

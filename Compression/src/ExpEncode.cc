@@ -100,11 +100,12 @@ reg_type rleAndCompress(ExpFamily family, adc_type const* begin, adc_type const*
   std::size_t const n = static_cast<std::size_t>(end - begin);
   FrameHeader h;
   h.family = familyTag(family);
-  adc_type const* const u = differences(begin, n, true);
+  SampleFacts facts;
+  adc_type const* const u = differences(begin, n, true, expSeed(h.family), &facts);
   auto* const bytes = reinterpret_cast<unsigned char*>(out);
   if (family != ExpFamily::Pod) {
     TableCodes const codes{subexpCodes(family == ExpFamily::Subexp0 ? 0 : 1)};
-    return encodeFrame("ExpEncode", h, expSeed(h.family), begin, n, bytes, out_words * 8,
+    return encodeFrame("ExpEncode", h, facts, begin, n, bytes, out_words * 8,
                        [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
                            unsigned char const* guard) {
                          return writeCodes(w, codes, u + first, count, guard);
@@ -113,7 +114,7 @@ reg_type rleAndCompress(ExpFamily family, adc_type const* begin, adc_type const*
   // One parameter for all streams: they then share one decoding table.
   unsigned const p = choosePodParameter(u, n);
   TableCodes const codes{podCodes(p)};
-  return encodeFrame("ExpEncode", h, expSeed(h.family), begin, n, bytes, out_words * 8,
+  return encodeFrame("ExpEncode", h, facts, begin, n, bytes, out_words * 8,
                      [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
                          unsigned char const* guard) {
                        w.put(p, kPodParameterBits);

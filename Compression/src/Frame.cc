@@ -46,44 +46,21 @@ FrameHeader unpackHeader(std::uint64_t word)
   return h;
 }
 
-namespace {
-constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-
-std::uint64_t fmix(std::uint64_t k)
-{
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdull;
-  k ^= k >> 33;
-  k *= 0xc4ceb9fe1a85ec53ull;
-  k ^= k >> 33;
-  return k;
-}
-}  // namespace
-
 // Four independent lanes over 64-bit groups of four samples; each step is a
 // bijection of the lane, so any change of one group changes the result. The
 // same pass ORs the samples together for their stored width.
 std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed, unsigned* width)
 {
-  std::uint64_t h[4] = {seed ^ 0x243F6A8885A308D3ull, seed ^ 0x13198A2E03707344ull,
-                        seed ^ 0xA4093822299F31D0ull, seed ^ 0x082EFA98EC4E6C89ull};
-  std::uint64_t all = 0;
+  CheckState c(seed);
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    for (int k = 0; k < 4; ++k) {
-      std::uint64_t w;
-      std::memcpy(&w, x + i + 4 * k, 8);
-      h[k] = (h[k] ^ w) * kMul;
-      all |= w;
-    }
+    std::uint64_t w[4];
+    std::memcpy(w, x + i, sizeof w);
+    c.group(w[0], w[1], w[2], w[3]);
   }
-  for (; i < n; ++i) {
-    h[0] = (h[0] ^ x[i]) * kMul;
-    all |= x[i];
-  }
-  if (width) *width = bitWidth((all | all >> 16 | all >> 32 | all >> 48) & 0xFFFF);
-  std::uint64_t const r = fmix(h[0] + fmix(h[1] + fmix(h[2] + fmix(h[3] + n))));
-  return static_cast<std::uint32_t>(r ^ (r >> 32));
+  for (; i < n; ++i) c.sample(x[i]);
+  if (width) *width = c.width();
+  return c.finish(n);
 }
 
 std::uint64_t writeStored(FrameHeader h, adc_type const* x, std::size_t n, unsigned width,

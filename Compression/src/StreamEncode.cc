@@ -1,5 +1,9 @@
 #include "StreamEncode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kt30::detail {
 
 namespace {
@@ -7,19 +11,52 @@ thread_local std::vector<adc_type> symbol_buffer;
 thread_local std::vector<unsigned char> scratch_buffer;
 }  // namespace
 
-adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag)
+adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag, std::uint64_t seed,
+                            SampleFacts* facts)
 {
   if (symbol_buffer.size() < n) symbol_buffer.resize(n);
   adc_type* d = symbol_buffer.data();
-  if (n == 0) return d;
-  auto const z = [](adc_type v) { return static_cast<adc_type>((v << 1) ^ (0u - (v >> 15))); };
-  if (zigzag) {
-    d[0] = z(x[0]);
-    for (std::size_t i = 1; i < n; ++i) d[i] = z(static_cast<adc_type>(x[i] - x[i - 1]));
-  } else {
-    d[0] = x[0];
-    for (std::size_t i = 1; i < n; ++i) d[i] = static_cast<adc_type>(x[i] - x[i - 1]);
+  CheckState c(seed);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen samples a round: their differences from the samples one before,
+  // and their four 64-bit words into the check.
+  for (; i + 16 <= n; i += 16) {
+    __m128i const v0 = _mm_loadu_si128(reinterpret_cast<__m128i const*>(x + i));
+    __m128i const v1 = _mm_loadu_si128(reinterpret_cast<__m128i const*>(x + i + 8));
+    __m128i const p0 =
+      i == 0 ? _mm_slli_si128(v0, 2) : _mm_loadu_si128(reinterpret_cast<__m128i const*>(x + i - 1));
+    __m128i const p1 = _mm_loadu_si128(reinterpret_cast<__m128i const*>(x + i + 7));
+    __m128i d0 = _mm_sub_epi16(v0, p0), d1 = _mm_sub_epi16(v1, p1);
+    if (zigzag) {
+      d0 = _mm_xor_si128(_mm_slli_epi16(d0, 1), _mm_srai_epi16(d0, 15));
+      d1 = _mm_xor_si128(_mm_slli_epi16(d1, 1), _mm_srai_epi16(d1, 15));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), d0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), d1);
+    c.group(static_cast<std::uint64_t>(_mm_cvtsi128_si64(v0)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v0, v0))),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(v1)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v1, v1))));
   }
+#else
+  for (; i + 16 <= n; i += 16) {
+    std::uint64_t w[4];
+    std::memcpy(w, x + i, sizeof w);
+    c.group(w[0], w[1], w[2], w[3]);
+  }
+  for (std::size_t j = 0; j < i; ++j) {
+    adc_type const v = static_cast<adc_type>(x[j] - (j == 0 ? 0 : x[j - 1]));
+    d[j] = zigzag ? static_cast<adc_type>((v << 1) ^ (0u - (v >> 15))) : v;
+  }
+#endif
+  for (; i < n; ++i) {
+    c.sample(x[i]);
+    adc_type const v = static_cast<adc_type>(x[i] - (i == 0 ? 0 : x[i - 1]));
+    d[i] = zigzag ? static_cast<adc_type>((v << 1) ^ (0u - (v >> 15))) : v;
+  }
+  facts->width = c.width();
+  facts->checksum = c.finish(n);
   return d;
 }
 

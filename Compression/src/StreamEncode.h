@@ -15,9 +15,25 @@
 
 namespace kt30::detail {
 
+// What the frame needs to know of the samples: their check and the width
+// that stores them.
+struct SampleFacts {
+  std::uint32_t checksum;
+  unsigned width;
+};
+
+inline SampleFacts examine(adc_type const* x, std::size_t n, std::uint64_t seed)
+{
+  SampleFacts f;
+  f.checksum = checksum(x, n, seed, &f.width);
+  return f;
+}
+
 // The 16-bit differences of the samples (the first from 0), in zig-zag
-// form (0, -1, 1, -2 as 0, 1, 2, 3) if asked, in a buffer of this thread.
-adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag);
+// form (0, -1, 1, -2 as 0, 1, 2, 3) if asked, in a buffer of this thread;
+// the same pass examines the samples.
+adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag, std::uint64_t seed,
+                            SampleFacts* facts);
 
 // A bit writer for a buffer known to have room for everything written and
 // kWriteSlack bytes more: every put stores eight bytes, without a check.
@@ -92,18 +108,18 @@ bool writeCodes(FastWriter& writer, Codes const& code_source, adc_type const* sy
 // Thread-local scratch memory of at least `bytes` bytes.
 unsigned char* scratchBytes(std::size_t bytes);
 
-// Writes a frame of the n samples x, with the check seeded by `seed`: coded, if that is
+// Writes a frame of the n samples x (with their facts): coded, if that is
 // shorter than storing the samples and fits in out_bytes, else stored. Stream
 // s is written by write(writer, s, first symbol, count, guard) (see
 // writeCodes), which returns false to give up. Throws cet::exception `who`
 // when even the stored form does not fit. Returns the bits.
 template <class WriteStream>
-std::uint64_t encodeFrame(char const* who, FrameHeader h, std::uint64_t seed, adc_type const* x,
-                          std::size_t n, unsigned char* out, std::size_t out_bytes,
-                          WriteStream&& write)
+std::uint64_t encodeFrame(char const* who, FrameHeader h, SampleFacts const& facts,
+                          adc_type const* x, std::size_t n, unsigned char* out,
+                          std::size_t out_bytes, WriteStream&& write)
 {
-  unsigned width = 0;
-  h.checksum = checksum(x, n, seed, &width);
+  unsigned const width = facts.width;
+  h.checksum = facts.checksum;
   std::uint64_t const stored = 64 + static_cast<std::uint64_t>(width) * n;
   unsigned const streams = streamsFor(n);
   // No stream of a code shorter than the stored form is as long as it.
