@@ -50,16 +50,6 @@ public:
     flush();
   }
 
-  // Appends len bits (any number up to 64).
-  void putLong(std::uint64_t v, unsigned len)
-  {
-    if (len > 32) {
-      put(v >> 32, len - 32);
-      len = 32;
-    }
-    put(len == 64 ? v : v & ((std::uint64_t{1} << len) - 1), len);
-  }
-
   std::uint64_t bitPosition() const { return (std::uint64_t{byte_} << 3) + pending_; }
 
   // Writes the last partial byte, with zero bits after the last bit, and

@@ -2,24 +2,16 @@
 #ifndef COMPRESSION_SRC_EXPSYMBOLS_H
 #define COMPRESSION_SRC_EXPSYMBOLS_H
 
-#include "Compression/Codes.h"
-#include "Compression/Properties.h"
-
 #include "CodeBook.h"
+#include "Compression/Codes.h"
 #include "Compression/ExpEncode.h"
+#include "Compression/Properties.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace kt30::detail {
-
-// Zig-zag form of a 16-bit difference: 0, -1, 1, -2, ... become 0, 1, 2, 3, ...
-inline adc_type zigzag(adc_type d)
-{
-  return static_cast<adc_type>((d << 1) ^ ((d & 0x8000) ? 0xFFFF : 0));
-}
-inline adc_type unzigzag(adc_type u) { return static_cast<adc_type>((u >> 1) ^ (0u - (u & 1u))); }
 
 // subexp<k> of a 16-bit symbol, as bits << 6 | length; the same code as
 // subexp<k> of Codes.h, whose logarithm is exact below 2^48.
@@ -47,12 +39,6 @@ inline std::uint64_t podCode(std::uint32_t u, unsigned p)
   if (q >= kPodEscapeRun) return (std::uint64_t{0xFFFF0000u | u}) << 6 | 32;
   std::uint64_t const value = unary_code(q) << p | (u & ((1u << p) - 1));
   return value << 6 | (q + 1 + p);
-}
-
-inline std::uint64_t podLength(std::uint32_t u, unsigned p)
-{
-  std::uint32_t const q = u >> p;
-  return q >= kPodEscapeRun ? 32 : q + 1 + p;
 }
 
 // The encoding tables: bits << 6 | length of each symbol.

@@ -143,28 +143,7 @@ void writeBitsAt(unsigned char* base, std::uint64_t pos, std::uint64_t v, unsign
 
 // The number of streams the encoders use for n samples.
 inline unsigned streamsFor(std::size_t n) { return n >= kMultiStreamMin ? 4 : 1; }
-inline unsigned log2Of(unsigned streams) { return streams >= 8 ? 3 : streams >= 4 ? 2 : streams >= 2 ? 1 : 0; }
-
-// Reads a frame whose header h has been opened into [out, out + n): the stored
-// samples, or each segment's symbols through decode(code, code_bytes, start,
-// end, first, count), which must take exactly the bits from start to end.
-template <class DecodeSegment>
-void readFrame(char const* who, FrameHeader const& h, std::uint64_t bit_count,
-               reg_type const* first_word, adc_type* out, std::size_t n, DecodeSegment&& decode)
-{
-  auto const* bytes = reinterpret_cast<unsigned char const*>(first_word);
-  std::size_t const code_bytes = wordsFor(bit_count) * 8;
-  if (h.mode == kModeStored) {
-    readStored(h, bit_count, bytes, code_bytes, out, n, who);
-    return;
-  }
-  StreamLayout const l = readLayout(who, h, bit_count, bytes, code_bytes);
-  for (unsigned s = 0; s < l.streams; ++s) {
-    std::size_t const b = segmentBegin(n, l.streams, s), e = segmentBegin(n, l.streams, s + 1);
-    decode(bytes, code_bytes, l.start[s], l.end[s], out + b, e - b);
-  }
-}
-
+inline unsigned log2Of(unsigned streams) { return streams >= 4 ? 2 : streams >= 2 ? 1 : 0; }
 
 }  // namespace kt30::detail
 
