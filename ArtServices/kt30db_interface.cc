@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <type_traits>
 
 namespace kt30::db {
 
@@ -174,6 +175,12 @@ result interface::query(std::string const& q, bool autocommit)
 template <class T>
 std::string interface::quote(T const& t) const
 {
+  // libpq's escaping stops at a NUL byte, so such a text would silently
+  // arrive cut short: "a\0b" would match or store "a".
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (t.find('\0') != std::string::npos)
+      throw cet::exception("dbi::quote") << "a value contains a NUL character";
+  }
   try {
     return c_->quote(t);
   }
@@ -209,7 +216,8 @@ result interface::run(int run_, std::string const& table, std::string const& ver
   std::string const clause = version.empty() ? std::string{} : " AND version = " + quote(version);
   std::string const text = "SELECT * FROM " + table + " WHERE run = " + quote(run_) + clause;
   auto r = query(text, false);
-  return r.set_table_name(table);
+  r.set_table_name(table);
+  return r;
 }
 
 result interface::latest(int run_, std::string const& table, std::string const& version)
@@ -257,7 +265,8 @@ result interface::insert(result const& r, std::string const& version)
   }
   text.back() = ';';
   auto out = query(text, true);
-  return out.set_table_name("insert_results");
+  out.set_table_name("insert_results");
+  return out;
 }
 
 } // namespace kt30::db

@@ -11,6 +11,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>

@@ -108,53 +108,46 @@ TEST_F(Service, EntryFunctions)
   EXPECT_EQ(db->query("SELECT 1 AS one", false).get<int>("one", 0), 1);
 }
 
-TEST_F(Service, MissingKeysAreReportedInReadingOrder)
+TEST_F(Service, FirstBadKeyInReadingOrderIsReported)
 {
-  struct missing {
+  // The keys are read as verbose, write_port, write_hostname, password, user,
+  // database, port, hostname: of several bad keys the earliest is reported.
+  std::initializer_list<char const*> const required{"password", "user", "database", "hostname"};
+  struct bad_keys {
     std::initializer_list<char const*> absent;
+    keys wrong; // values of the wrong type
+    char const* category;
     char const* reported;
   };
-  missing const cases[] = {
-    {{"password"}, "password"},
-    {{"user"}, "user"},
-    {{"database"}, "database"},
-    {{"hostname"}, "hostname"},
-    {{"password", "hostname"}, "password"},
-    {{"user", "hostname"}, "user"},
-    {{"database", "hostname"}, "database"},
-    {{"hostname", "database", "user", "password"}, "password"},
+  bad_keys const cases[] = {
+    {{"password"}, {}, "cant_find", "password"},
+    {{"user"}, {}, "cant_find", "user"},
+    {{"database"}, {}, "cant_find", "database"},
+    {{"hostname"}, {}, "cant_find", "hostname"},
+    {{"password", "hostname"}, {}, "cant_find", "password"},
+    {{"user", "database"}, {}, "cant_find", "user"},
+    {{"database", "hostname"}, {}, "cant_find", "database"},
+    {required, {}, "cant_find", "password"},
+    {required, {{"verbose", "\"often\""}, {"write_port", "{}"}}, "type_mismatch", "verbose"},
+    {required, {{"write_port", "{}"}, {"write_hostname", "{}"}}, "type_mismatch", "write_port"},
+    {required, {{"write_hostname", "{}"}}, "type_mismatch", "write_hostname"},
+    {{"hostname"}, {{"port", "{}"}}, "type_mismatch", "port"},
+    {{"database"}, {{"port", "{}"}}, "cant_find", "database"},
   };
-  for (auto const& m : cases) {
-    SCOPED_TRACE(m.reported);
-    auto const ps = pset(without(keys_for(server()), m.absent));
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.reported);
+    auto const ps = pset(with(without(keys_for(server()), c.absent), c.wrong));
     try {
       kt30::DBInterface db{ps, registry_};
-      ADD_FAILURE() << "made a service without " << m.reported;
+      ADD_FAILURE() << "made a service without a good " << c.reported;
     }
     catch (fhicl::exception const& e) {
-      EXPECT_EQ(e.category(), "cant_find");
-      EXPECT_NE(e.explain_self().find(m.reported), std::string::npos) << e.explain_self();
-      for (auto const* other : {"password", "user", "database", "hostname"}) {
-        if (std::string{other} != m.reported) {
-          EXPECT_EQ(e.explain_self().find(other), std::string::npos) << e.explain_self();
-        }
-      }
+      EXPECT_EQ(e.category(), c.category);
+      EXPECT_NE(e.explain_self().find('"' + std::string{c.reported} + '"'), std::string::npos)
+        << e.explain_self();
     }
   }
   EXPECT_TRUE(registry_.sPreBeginRun.empty()); // no service, no watches
-}
-
-TEST_F(Service, WrongTypeIsAConfigurationError)
-{
-  auto const ps = pset(with(keys_for(server()), {{"verbose", "\"often\""}}));
-  try {
-    kt30::DBInterface db{ps, registry_};
-    ADD_FAILURE() << "made a service with a text for verbose";
-  }
-  catch (fhicl::exception const& e) {
-    EXPECT_EQ(e.category(), "type_mismatch");
-    EXPECT_NE(e.explain_self().find("verbose"), std::string::npos) << e.explain_self();
-  }
 }
 
 TEST_F(Service, DefaultPortIs5432)

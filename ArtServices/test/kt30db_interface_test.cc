@@ -147,6 +147,10 @@ TEST_F(Client, Quote)
   std::string const tricky = "a'b\\c \"d\" ;--";
   EXPECT_EQ(c.query("SELECT " + c.quote(tricky) + "::text AS v", false).get<std::string>("v", 0),
             tricky);
+  // The library's escaping would stop at a NUL and cut the value short.
+  EXPECT_EQ(failure([&] { c.quote(std::string{"a\0b", 3}); }),
+            std::make_pair(std::string{"dbi::quote"},
+                           std::string{"a value contains a NUL character"}));
 }
 
 TEST_F(Client, QuoteNeedsTheReadServer)
@@ -399,10 +403,23 @@ TEST_F(Client, WithoutWriteServerCommitsOnTheReadConnection)
 TEST_F(Client, TransactionsAreSerialisedAcrossClients)
 {
   auto holder = make_client(server());
-  auto other = make_client(server());
+  auto const waiter = quarlen::pgtest::scratch_role("kt30db_waiter");
+  auto other = make_client(waiter);
   auto quoter = make_client(server());
   other.query("SELECT 1", false); // opened outside the held lock
   quoter.query("SELECT 1", false);
+  auto const waiter_state = [&](std::string const& wanted) {
+    for (int i = 0; i < 500; ++i) {
+      auto const rows =
+        admin_exec("SELECT state FROM pg_stat_activity WHERE usename = '" + waiter.user + "'");
+      if (rows.size() == 1 && rows[0][0] == wanted)
+        return wanted;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    auto const rows =
+      admin_exec("SELECT state FROM pg_stat_activity WHERE usename = '" + waiter.user + "'");
+    return rows.empty() ? std::string{"no connection"} : rows[0][0];
+  };
 
   std::atomic<bool> done{false};
   std::future<int> answer;
@@ -415,10 +432,15 @@ TEST_F(Client, TransactionsAreSerialisedAcrossClients)
     });
     // Quoting does not take the lock.
     EXPECT_EQ(quoter.quote(5), "'5'");
+    // The waiting query has begun its transaction before it asks for the
+    // lock, and its statement waits.
+    EXPECT_EQ(waiter_state("idle in transaction"), "idle in transaction");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(done) << "a query ran while another transaction held the lock";
   }
   EXPECT_EQ(answer.get(), 7);
+  // Its transaction has ended.
+  EXPECT_EQ(waiter_state("idle"), "idle");
 }
 
 } // namespace

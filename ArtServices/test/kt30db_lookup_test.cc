@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,21 @@ TEST_F(Lookups, TableNamesMustBeSqlNames)
     EXPECT_TRUE(category == "no exception" || message.rfind("undefined table: ", 0) == 0)
       << category << ": " << message;
   }
+}
+
+TEST_F(Lookups, VersionWithNulIsRefusedNotCut)
+{
+  // Cut at the NUL, the version would read as "alpha" and find its rows.
+  std::string const version{"alpha\0beta", 10};
+  mf::ScopedCapture capture;
+  for (auto const& lookup : std::vector<std::function<void()>>{
+         [&] { c_.latest_run(101, table, version); }, [&] { c_.run(100, table, version); },
+         [&] { c_.latest(101, table, version); }}) {
+    EXPECT_EQ(failure(lookup),
+              std::make_pair(std::string{"dbi::quote"},
+                             std::string{"a value contains a NUL character"}));
+  }
+  EXPECT_TRUE(sql_of(capture).empty());
 }
 
 TEST_F(Lookups, InsertWritesColumnsInNameOrder)
