@@ -139,12 +139,16 @@ inline artdaq::Fragment digitizerFragment(artdaq::Fragment::fragment_id_t fragme
   words[1] = board_id << 27;
   words[2] = event_counter & 0xffffff;
   words[3] = 0x1234;
-  std::memcpy(words.data() + 4, samples.data(), samples.size() * sizeof(std::uint16_t));
+  if (!samples.empty()) {
+    std::memcpy(words.data() + 4, samples.data(), samples.size() * sizeof(std::uint16_t));
+  }
 
   std::size_t const bytes = words.size() * sizeof(std::uint32_t);
   std::size_t const payload = payload_words.value_or((bytes + 7) / 8);
   artdaq::Fragment f{payload, event_counter, fragment_id};
-  std::memcpy(f.dataBegin(), words.data(), std::min(bytes, payload * sizeof(artdaq::RawDataType)));
+  if (payload != 0) {
+    std::memcpy(f.dataBegin(), words.data(), std::min(bytes, payload * sizeof(artdaq::RawDataType)));
+  }
   if (with_metadata) {
     V172xFragment::metadata md{};
     md.serial_number = 4242;
