@@ -2,6 +2,7 @@
 // generated table file, and in jobs the products, performance lines,
 // statistics messages, bins files and refusals.
 
+#include "KT30CompressionTestSupport.h"
 #include "KT30EventCheckTestSupport.h"
 #include "KT30ExpTestSupport.h"
 
@@ -12,10 +13,15 @@
 #include "art/Testing/JobRunner.h"
 #include "fhiclcpp/exception.h"
 #include "fhiclcpp/make_ParameterSet.h"
+#include "messagefacility/MessageLogger/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -122,6 +128,102 @@ TEST(KT30ExpCompressPlugin, WritesTheGeneratedTableOfItsAlgorithmAtConstruction)
     EXPECT_EQ(read.size(), 50u);
     EXPECT_EQ(read, generated);
   }
+}
+
+// The module driven directly, so that the message text, the process id in
+// the bins file name and the number format of standard output can be seen
+// as the module made them.
+class DrivenCompressor : public ::testing::Test {
+protected:
+  art::test::JobRunner runner;
+  ScopedWorkingDirectory here{runner.dir()};
+  kt30::test::Module module{compressLibrary(), "KT30ExpCompress", "exp", "instance_name: V1720 want_bins: true perf_print: true"};
+
+  // One event of two V1720 fragments; returns the product's code words per fragment.
+  std::vector<std::size_t> produceOneEvent(art::EventNumber_t event)
+  {
+    art::EventPrincipal ep{art::EventID{1, 0, event}};
+    kt30::test::putFragments(ep, "V1720",
+                             {kt30::test::digitizerFragment(0, 0, event, kt30::test::ramp(40)),
+                              kt30::test::digitizerFragment(1, 1, event, std::vector<std::uint16_t>(300, 2000))});
+    module.produce(ep);
+    auto const* product = kt30::test::productOf<kt30::CompressedV172x>(ep, "exp", "V1720");
+    EXPECT_NE(product, nullptr);
+    std::vector<std::size_t> words;
+    for (std::size_t i = 0; product != nullptr && i != product->size(); ++i) {
+      words.push_back(product->fragment(i).size());
+    }
+    return words;
+  }
+
+  std::string statsMessageOfRunEnd(art::RunNumber_t run)
+  {
+    mf::ScopedCapture capture;
+    module.endRun(run);
+    auto const messages = capture.messages();
+    EXPECT_EQ(messages.size(), 1u);
+    if (messages.empty()) {
+      return {};
+    }
+    EXPECT_EQ(messages[0].severity, mf::Severity::Info);
+    EXPECT_EQ(messages[0].category, "STATS");
+    return messages[0].text;
+  }
+};
+
+// Before any fragment: mean 0 and standard deviation 0 (0 over 2^64 - 1),
+// 200 zero bins. Then each ratio is the code words over the payload words.
+TEST_F(DrivenCompressor, RunEndsGiveTheStatisticsTextAndBinsFileOfThisProcess)
+{
+  std::string const pid = std::to_string(::getpid());
+  EXPECT_EQ(statsMessageOfRunEnd(7), "mean=0, std=0\n");
+  std::string zeros;
+  for (int i = 0; i != 200; ++i) {
+    zeros += "0\n";
+  }
+  EXPECT_EQ(runner.readFile("bins_" + pid + "_7.txt"), zeros);
+
+  std::vector<std::size_t> const words = [&] {
+    kt30::test::CapturedStream out{std::cout};
+    return produceOneEvent(1);
+  }();
+  ASSERT_EQ(words.size(), 2u);
+  kt30::StatsKeeper expected;
+  expected.put(12, words[0]);  // the payloads in 64-bit words: header and 40 samples,
+  expected.put(77, words[1]);  // header and 300 samples
+  std::ostringstream text;
+  text << expected;
+  EXPECT_EQ(statsMessageOfRunEnd(8), text.str());
+  std::ostringstream bins;
+  for (std::uint64_t const n : expected.bins()) {
+    bins << n << "\n";
+  }
+  EXPECT_EQ(runner.readFile("bins_" + pid + "_8.txt"), bins.str());
+}
+
+// The ratios follow whatever number format standard output has.
+TEST_F(DrivenCompressor, PerformanceLinesKeepTheNumberFormatOfStandardOutput)
+{
+  std::vector<std::size_t> words;
+  std::string printed;
+  {
+    kt30::test::CapturedStream out{std::cout};
+    std::ios saved{nullptr};
+    saved.copyfmt(std::cout);
+    std::cout << std::scientific << std::setprecision(2);
+    words = produceOneEvent(9);
+    std::cout.copyfmt(saved);
+    printed = out.text();
+  }
+  ASSERT_EQ(words.size(), 2u);
+  std::ostringstream expected;
+  expected << std::scientific << std::setprecision(2);
+  for (std::size_t i = 0; i != 2; ++i) {
+    double const payload = i == 0 ? 12.0 : 77.0;
+    double const code = static_cast<double>(words[i]);
+    expected << "ExpCompress exp V1720 daq pod 9 " << i << ' ' << payload / code << ' ' << code / payload << " \n";
+  }
+  EXPECT_EQ(printed, expected.str());
 }
 
 // ---------------------------------------------------------------------------
