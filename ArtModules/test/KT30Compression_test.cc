@@ -48,6 +48,9 @@ TEST(KT30CompressionPlugin, ReportsAProducerOfLegacyThreadingWithoutConfiguratio
   EXPECT_EQ(static_cast<int>(compressionLibrary().moduleType()), 1);
 }
 
+// Each case leaves out or spoils several keys: the one reported is the
+// first of them in reading order. The instance-name check comes after every
+// key has been read.
 TEST_F(Compressor, FirstMissingKeyInReadingOrderIsReported)
 {
   struct Case {
@@ -55,12 +58,16 @@ TEST_F(Compressor, FirstMissingKeyInReadingOrderIsReported)
     char const* key;
   };
   Case const cases[] = {
-    {"use_diffs: false symtable_name: v1720", "instance_name"},
-    {"instance_name: V1720 use_diffs: false", "symtable_name"},
-    {"instance_name: V1720 use_db_for_table: false use_diffs: false", "table_file"},
-    {"instance_name: V1720 symtable_name: v1720", "use_diffs"},
-    {"instance_name: V1720 use_db_for_table: false table_file: \"small.table\"", "use_diffs"},
-    {"instance_name: V1720 use_diffs: false symtable_name: v1720 perf_print: 3", "perf_print"},
+    {"raw_label: [ 1 ]", "raw_label"},
+    {"", "instance_name"},
+    {"instance_name: V1720 use_db_for_table: 2", "use_db_for_table"},
+    {"instance_name: V1720", "symtable_name"},
+    {"instance_name: V1720 use_db_for_table: false", "table_file"},
+    {"instance_name: V1720 symtable_name: v1720 table_file_path: [ 1 ]", "table_file_path"},
+    {"instance_name: V1720 use_db_for_table: false table_file: \"small.table\" perf_print: 3", "use_diffs"},
+    {"instance_name: V1720 use_diffs: false symtable_name: v1720 perf_print: 3 record_compression: 4",
+     "perf_print"},
+    {"instance_name: V1730 use_diffs: false symtable_name: v1720 record_compression: 4", "record_compression"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -69,7 +76,7 @@ TEST_F(Compressor, FirstMissingKeyInReadingOrderIsReported)
       ADD_FAILURE() << "the module was made";
     }
     catch (fhicl::exception const& e) {
-      EXPECT_NE(std::string{e.what()}.find(c.key), std::string::npos) << e.what();
+      EXPECT_NE(std::string{e.what()}.find('"' + std::string{c.key} + '"'), std::string::npos) << e.what();
     }
   }
   try {
@@ -77,7 +84,7 @@ TEST_F(Compressor, FirstMissingKeyInReadingOrderIsReported)
     ADD_FAILURE() << "made without a module_label";
   }
   catch (fhicl::exception const& e) {
-    EXPECT_NE(std::string{e.what()}.find("module_label"), std::string::npos) << e.what();
+    EXPECT_NE(std::string{e.what()}.find("\"module_label\""), std::string::npos) << e.what();
   }
 }
 

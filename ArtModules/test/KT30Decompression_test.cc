@@ -42,22 +42,23 @@ TEST(KT30DecompressionPlugin, ReportsAProducerOfLegacyThreadingWithoutConfigurat
 }
 
 // The keys are read in a fixed order, module_label first (by the framework
-// base); the key of the table source not in use is never read.
+// base): each case leaves out or spoils several keys, and the first of them
+// is the one reported. The key of the table source not in use is never read.
 TEST_F(Decompressor, FirstMissingKeyInReadingOrderIsReported)
 {
   struct Case {
-    char const* settings;
+    std::string settings;
     char const* key;
   };
+  std::string const base = "module_label: d compressed_label: c instance_name: V1720 ";
   Case const cases[] = {
-    {"module_type: KT30Decompression compressed_label: c instance_name: V1720 symtable_name: v", "module_label"},
-    {"module_label: d instance_name: V1720 symtable_name: v", "compressed_label"},
-    {"module_label: d compressed_label: c symtable_name: v", "instance_name"},
-    {"module_label: d compressed_label: c instance_name: V1720 table_file: \"small.table\"", "symtable_name"},
-    {"module_label: d compressed_label: c instance_name: V1720 use_db_for_table: false symtable_name: v",
-     "table_file"},
-    {"module_label: d compressed_label: c instance_name: V1720 use_db_for_table: 1 symtable_name: v",
-     "use_db_for_table"},
+    {"module_type: KT30Decompression", "module_label"},
+    {"module_label: d", "compressed_label"},
+    {"module_label: d compressed_label: c", "instance_name"},
+    {base + "use_db_for_table: 1", "use_db_for_table"},
+    {base + "table_file_path: [ 1 ]", "symtable_name"},
+    {base + "use_db_for_table: false table_file_path: [ 1 ] symtable_name: v", "table_file"},
+    {base + "symtable_name: v table_file_path: [ 1 ]", "table_file_path"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -66,7 +67,7 @@ TEST_F(Decompressor, FirstMissingKeyInReadingOrderIsReported)
       ADD_FAILURE() << "the module was made";
     }
     catch (fhicl::exception const& e) {
-      EXPECT_NE(std::string{e.what()}.find(c.key), std::string::npos) << e.what();
+      EXPECT_NE(std::string{e.what()}.find('"' + std::string{c.key} + '"'), std::string::npos) << e.what();
     }
   }
   EXPECT_NO_THROW(decompressor("compressed_label: c instance_name: V1720 symtable_name: v table_file: [ 1 ]"));
