@@ -49,16 +49,19 @@ std::size_t Decoder::operator()(reg_type bit_count, reg_type const* first_word, 
   DecodeBook const& book = *book_;
   auto const* bytes = reinterpret_cast<unsigned char const*>(first_word);
   std::size_t const code_bytes = wordsFor(bit_count) * 8;
+  std::uint64_t const seed = tableSeed(book_->hash, use_diffs);
+  std::uint32_t check;
   if (h.mode == kModeStored) {
     readStored(h, bit_count, bytes, code_bytes, out_begin, n, kWho);
+    check = checksum(out_begin, n, seed);
   } else {
     DecodeBook const* books[kMaxStreams];
     std::fill(books, books + kMaxStreams, &book);
     decodeStreams(kWho, books, bytes, code_bytes, readLayout(kWho, h, bit_count, bytes, code_bytes),
                   out_begin, n);
-    if (use_diffs) runningSum<false>(out_begin, n);
+    check = use_diffs ? runningSumChecked<false>(out_begin, n, seed) : checksum(out_begin, n, seed);
   }
-  if (checksum(out_begin, n, tableSeed(book_->hash, use_diffs)) != h.checksum)
+  if (check != h.checksum)
     throwCorrupt(kWho, "the decoded samples fail the code's check (a corrupted code, or one made "
                        "for another number of samples)");
   return n;

@@ -42,15 +42,19 @@ std::size_t decodeFamily(std::optional<ExpFamily> expected, reg_type bit_count,
   std::size_t const n = static_cast<std::size_t>(out_end - out_begin);
   auto const* bytes = reinterpret_cast<unsigned char const*>(first_word);
   std::size_t const code_bytes = wordsFor(bit_count) * 8;
+  std::uint64_t const seed = expSeed(h.family);
+  std::uint32_t check;
   if (h.mode == kModeStored) {
     readStored(h, bit_count, bytes, code_bytes, out_begin, n, kWho);
+    check = checksum(out_begin, n, seed);
   } else {
     StreamLayout l = readLayout(kWho, h, bit_count, bytes, code_bytes);
     DecodeBook const* books[kMaxStreams];
     for (unsigned s = 0; s < l.streams; ++s) {
       if (h.family == kFamilyPod) {
         // Each stream begins with its parameter.
-        if (l.end[s] - l.start[s] < kPodParameterBits) throwCorrupt(kWho, "a pod stream without its parameter");
+        if (l.end[s] - l.start[s] < kPodParameterBits)
+          throwCorrupt(kWho, "a pod stream without its parameter");
         BitReader r(bytes, code_bytes, l.start[s]);
         books[s] = &podBook(static_cast<unsigned>(r.read(kPodParameterBits)));
         l.start[s] += kPodParameterBits;
@@ -59,9 +63,9 @@ std::size_t decodeFamily(std::optional<ExpFamily> expected, reg_type bit_count,
       }
     }
     decodeStreams(kWho, books, bytes, code_bytes, l, out_begin, n);
+    check = runningSumChecked<true>(out_begin, n, seed);
   }
-  if (h.mode == kModeCoded) runningSum<true>(out_begin, n);
-  if (checksum(out_begin, n, expSeed(h.family)) != h.checksum)
+  if (check != h.checksum)
     throwCorrupt(kWho, "the decoded samples fail the code's check (a corrupted code, or one made "
                        "for another number of samples)");
   return n;
