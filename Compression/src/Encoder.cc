@@ -21,6 +21,29 @@ struct BookCodes {
   std::uint64_t operator()(adc_type s) const { return code[s]; }
 };
 
+reg_type encodeTable(EncodeBook const& book, bool diffs, adc_type const* begin, std::size_t n,
+                     reg_type* out, std::size_t out_words)
+{
+  FrameHeader h;
+  h.family = kFamilyTable;
+  h.diffs = diffs;
+  h.fingerprint = book.fingerprint;
+  std::uint64_t const seed = tableSeed(book.hash, diffs);
+  SampleFacts facts;
+  adc_type const* symbols = begin;
+  if (diffs)
+    symbols = differences(begin, n, false, seed, &facts);
+  else
+    facts = examine(begin, n, seed);
+  BookCodes const codes{book.code.data()};
+  return encodeFrame("Encoder", h, facts, begin, n, reinterpret_cast<unsigned char*>(out),
+                     out_words * 8,
+                     [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
+                         unsigned char const* guard) {
+                       return writeCodes(w, codes, symbols + first, count, guard);
+                     });
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -45,24 +68,8 @@ reg_type Encoder::operator()(adc_type const* begin, adc_type const* end, reg_typ
                              std::size_t out_words) const
 {
   if (end < begin) throw cet::exception("Encoder") << "the sample range ends before it begins";
-  std::size_t const n = static_cast<std::size_t>(end - begin);
-  FrameHeader h;
-  h.family = kFamilyTable;
-  h.diffs = use_diffs_;
-  h.fingerprint = book_->fingerprint;
-  std::uint64_t const seed = tableSeed(book_->hash, use_diffs_);
-  SampleFacts facts;
-  adc_type const* symbols = begin;
-  if (use_diffs_)
-    symbols = differences(begin, n, false, seed, &facts);
-  else
-    facts = examine(begin, n, seed);
-  BookCodes const codes{book_->code.data()};
-  return encodeFrame("Encoder", h, facts, begin, n, reinterpret_cast<unsigned char*>(out), out_words * 8,
-                     [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
-                         unsigned char const* guard) {
-                       return writeCodes(w, codes, symbols + first, count, guard);
-                     });
+  return encodeTable(*book_, use_diffs_, begin, static_cast<std::size_t>(end - begin), out,
+                     out_words);
 }
 
 }  // namespace kt30

@@ -2,7 +2,6 @@
 
 #include "ExpSymbols.h"
 #include "Frame.h"
-#include "PrefixSum.h"
 #include "StreamDecode.h"
 #include "cetlib_except/exception.h"
 
@@ -63,7 +62,7 @@ std::size_t decodeFamily(std::optional<ExpFamily> expected, reg_type bit_count,
       }
     }
     decodeStreams(kWho, books, bytes, code_bytes, l, out_begin, n);
-    check = runningSumChecked<true>(out_begin, n, seed);
+    check = restoreSamples(out_begin, n, true, seed);
   }
   if (check != h.checksum)
     throwCorrupt(kWho, "the decoded samples fail the code's check (a corrupted code, or one made "

@@ -61,6 +61,33 @@ unsigned choosePodParameter(adc_type const* u, std::size_t count)
   return candidates[best];
 }
 
+reg_type encodeExp(ExpFamily family, adc_type const* begin, std::size_t n, reg_type* out,
+                   std::size_t out_words)
+{
+  FrameHeader h;
+  h.family = familyTag(family);
+  SampleFacts facts;
+  adc_type const* const u = differences(begin, n, true, expSeed(h.family), &facts);
+  auto* const bytes = reinterpret_cast<unsigned char*>(out);
+  if (family != ExpFamily::Pod) {
+    TableCodes const codes{subexpCodes(family == ExpFamily::Subexp0 ? 0 : 1)};
+    return encodeFrame("ExpEncode", h, facts, begin, n, bytes, out_words * 8,
+                       [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
+                           unsigned char const* guard) {
+                         return writeCodes(w, codes, u + first, count, guard);
+                       });
+  }
+  // One parameter for all streams: they then share one decoding table.
+  unsigned const p = choosePodParameter(u, n);
+  TableCodes const codes{podCodes(p)};
+  return encodeFrame("ExpEncode", h, facts, begin, n, bytes, out_words * 8,
+                     [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
+                         unsigned char const* guard) {
+                       w.put(p, kPodParameterBits);
+                       return writeCodes(w, codes, u + first, count, guard);
+                     });
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -97,29 +124,7 @@ reg_type rleAndCompress(ExpFamily family, adc_type const* begin, adc_type const*
                         reg_type* out, std::size_t out_words)
 {
   if (end < begin) throw cet::exception("ExpEncode") << "the sample range ends before it begins";
-  std::size_t const n = static_cast<std::size_t>(end - begin);
-  FrameHeader h;
-  h.family = familyTag(family);
-  SampleFacts facts;
-  adc_type const* const u = differences(begin, n, true, expSeed(h.family), &facts);
-  auto* const bytes = reinterpret_cast<unsigned char*>(out);
-  if (family != ExpFamily::Pod) {
-    TableCodes const codes{subexpCodes(family == ExpFamily::Subexp0 ? 0 : 1)};
-    return encodeFrame("ExpEncode", h, facts, begin, n, bytes, out_words * 8,
-                       [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
-                           unsigned char const* guard) {
-                         return writeCodes(w, codes, u + first, count, guard);
-                       });
-  }
-  // One parameter for all streams: they then share one decoding table.
-  unsigned const p = choosePodParameter(u, n);
-  TableCodes const codes{podCodes(p)};
-  return encodeFrame("ExpEncode", h, facts, begin, n, bytes, out_words * 8,
-                     [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
-                         unsigned char const* guard) {
-                       w.put(p, kPodParameterBits);
-                       return writeCodes(w, codes, u + first, count, guard);
-                     });
+  return encodeExp(family, begin, static_cast<std::size_t>(end - begin), out, out_words);
 }
 
 }  // namespace kt30

@@ -1,5 +1,7 @@
 #include "StreamDecode.h"
 
+#include "PrefixSum.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -191,6 +193,11 @@ void decodeStreams(char const* who, DecodeBook const* const* books, unsigned cha
       throwCorrupt(who, st[s].pos > st[s].end ? "a stream ends in the middle of a code"
                                               : "a stream holds more bits than its samples need");
   }
+}
+
+std::uint32_t restoreSamples(adc_type* x, std::size_t n, bool zigzag, std::uint64_t seed)
+{
+  return zigzag ? runningSumChecked<true>(x, n, seed) : runningSumChecked<false>(x, n, seed);
 }
 
 }  // namespace kt30::detail

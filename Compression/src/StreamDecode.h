@@ -16,6 +16,10 @@ namespace kt30::detail {
 void decodeStreams(char const* who, DecodeBook const* const* books, unsigned char const* code,
                    std::size_t code_bytes, StreamLayout const& l, adc_type* out, std::size_t n);
 
+// Turns decoded differences (in zig-zag form if asked) into samples in place
+// and returns the check of the samples (as checksum() with this seed).
+std::uint32_t restoreSamples(adc_type* x, std::size_t n, bool zigzag, std::uint64_t seed);
+
 }  // namespace kt30::detail
 
 #endif

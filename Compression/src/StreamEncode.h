@@ -71,7 +71,7 @@ constexpr std::size_t kWriteSlack = 64;
 // length, at most 49 bits), four at a time in one put when they fit. Gives
 // up, returning false, once the writer has passed `guard`.
 template <class Codes>
-bool writeCodes(FastWriter& writer, Codes const& code_source, adc_type const* sym, std::size_t count,
+__attribute__((always_inline)) inline bool writeCodes(FastWriter& writer, Codes const& code_source, adc_type const* sym, std::size_t count,
                 unsigned char const* guard)
 {
   // Local copies, which the byte stores cannot alias: kept in registers.
@@ -114,7 +114,7 @@ unsigned char* scratchBytes(std::size_t bytes);
 // writeCodes), which returns false to give up. Throws cet::exception `who`
 // when even the stored form does not fit. Returns the bits.
 template <class WriteStream>
-std::uint64_t encodeFrame(char const* who, FrameHeader h, SampleFacts const& facts,
+__attribute__((always_inline)) inline std::uint64_t encodeFrame(char const* who, FrameHeader h, SampleFacts const& facts,
                           adc_type const* x, std::size_t n, unsigned char* out,
                           std::size_t out_bytes, WriteStream&& write)
 {
