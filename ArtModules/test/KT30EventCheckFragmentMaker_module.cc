@@ -55,7 +55,7 @@ private:
     std::vector<fhicl::ParameterSet> fragments;
   };
 
-  static artdaq::Fragment make(fhicl::ParameterSet const& spec, std::size_t position,
+  static artdaq::Fragment make(fhicl::ParameterSet const& recipe, std::size_t position,
                                std::uint64_t event);
 
   std::vector<Collection> collections_;
@@ -66,15 +66,15 @@ namespace {
 constexpr std::size_t word_bytes = sizeof(artdaq::RawDataType);
 
 // The 32-bit words of the record, before they are cut to the payload.
-std::vector<std::uint32_t> digitizerRecord(fhicl::ParameterSet const& spec, std::uint64_t event)
+std::vector<std::uint32_t> digitizerRecord(fhicl::ParameterSet const& recipe, std::uint64_t event)
 {
   std::vector<std::uint16_t> samples;
-  if (!spec.get_if_present("samples", samples)) {
-    samples.assign(spec.get<std::size_t>("adc_values", 0), 0);
+  if (!recipe.get_if_present("samples", samples)) {
+    samples.assign(recipe.get<std::size_t>("adc_values", 0), 0);
   }
   std::size_t const sampleWords = (samples.size() + 1) / 2;
-  auto const eventSize = spec.get<std::uint32_t>("event_size", static_cast<std::uint32_t>(4 + sampleWords));
-  auto const counter = static_cast<std::uint32_t>(event + spec.get<std::int64_t>("counter_offset", 0)) & 0xffffff;
+  auto const eventSize = recipe.get<std::uint32_t>("event_size", static_cast<std::uint32_t>(4 + sampleWords));
+  auto const counter = static_cast<std::uint32_t>(event + recipe.get<std::int64_t>("counter_offset", 0)) & 0xffffff;
 
   std::vector<std::uint32_t> words(4 + sampleWords, 0);
   words[0] = eventSize;
@@ -85,10 +85,10 @@ std::vector<std::uint32_t> digitizerRecord(fhicl::ParameterSet const& spec, std:
   return words;
 }
 
-std::vector<std::uint32_t> triggerRecord(fhicl::ParameterSet const& spec, std::uint64_t event)
+std::vector<std::uint32_t> triggerRecord(fhicl::ParameterSet const& recipe, std::uint64_t event)
 {
   std::vector<std::uint32_t> words(13, 0);
-  words[8] = static_cast<std::uint32_t>(event) ^ spec.get<std::uint32_t>("counter_xor", 0);
+  words[8] = static_cast<std::uint32_t>(event) ^ recipe.get<std::uint32_t>("counter_xor", 0);
   return words;
 }
 
@@ -115,24 +115,24 @@ void KT30EventCheckFragmentMaker::produce(art::Event& e)
   }
 }
 
-artdaq::Fragment KT30EventCheckFragmentMaker::make(fhicl::ParameterSet const& spec,
+artdaq::Fragment KT30EventCheckFragmentMaker::make(fhicl::ParameterSet const& recipe,
                                                    std::size_t position, std::uint64_t event)
 {
-  auto const record = spec.get<std::string>("record", "digitizer");
+  auto const record = recipe.get<std::string>("record", "digitizer");
   std::vector<std::uint32_t> words;
   if (record == "digitizer") {
-    words = digitizerRecord(spec, event);
+    words = digitizerRecord(recipe, event);
   } else if (record == "trigger") {
-    words = triggerRecord(spec, event);
+    words = triggerRecord(recipe, event);
   } else {
     throw std::runtime_error("KT30EventCheckFragmentMaker: unknown record \"" + record + "\"");
   }
 
   std::size_t const recordBytes = words.size() * sizeof(std::uint32_t);
-  auto const payloadWords = spec.get<std::size_t>("payload_words", (recordBytes + word_bytes - 1) / word_bytes);
+  auto const payloadWords = recipe.get<std::size_t>("payload_words", (recordBytes + word_bytes - 1) / word_bytes);
   auto const sequence = static_cast<artdaq::Fragment::sequence_id_t>(
-    event + spec.get<std::int64_t>("sequence_offset", 0));
-  auto const id = spec.get<artdaq::Fragment::fragment_id_t>(
+    event + recipe.get<std::int64_t>("sequence_offset", 0));
+  auto const id = recipe.get<artdaq::Fragment::fragment_id_t>(
     "fragment_id", static_cast<artdaq::Fragment::fragment_id_t>(position));
 
   artdaq::Fragment frag{payloadWords, sequence, id};

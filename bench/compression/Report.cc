@@ -10,9 +10,9 @@
 namespace quarlen::bench {
 namespace {
 
-std::string format(char const* spec, double value) {
+std::string format(char const* pattern, double value) {
   char text[64];
-  std::snprintf(text, sizeof text, spec, value);
+  std::snprintf(text, sizeof text, pattern, value);
   return text;
 }
 
