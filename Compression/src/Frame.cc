@@ -54,9 +54,14 @@ std::uint32_t checksum(adc_type const* x, std::size_t n, std::uint64_t seed, uns
   CheckState c(seed);
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
+#if defined(__SSE2__)
+    c.round(_mm_loadu_si128(reinterpret_cast<__m128i const*>(x + i)),
+            _mm_loadu_si128(reinterpret_cast<__m128i const*>(x + i + 8)));
+#else
     std::uint64_t w[4];
     std::memcpy(w, x + i, sizeof w);
-    c.group(w[0], w[1], w[2], w[3]);
+    c.round(w[0], w[1], w[2], w[3]);
+#endif
   }
   for (; i < n; ++i) c.sample(x[i]);
   if (width) *width = c.width();

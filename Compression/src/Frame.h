@@ -5,6 +5,7 @@
 #define COMPRESSION_SRC_FRAME_H
 
 #include "BitIO.h"
+#include "Check.h"
 #include "Compression/Properties.h"
 
 #include <cstddef>
@@ -45,55 +46,6 @@ void writeHeader(FrameHeader const& h, unsigned char* out);
 void checkCapacity(char const* who, std::uint64_t bits, std::size_t n, std::size_t out_bytes);
 FrameHeader unpackHeader(std::uint64_t word);
 
-// The bits needed to write v (0 for v = 0).
-inline unsigned bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
-
-// The check of the samples: four independent lanes over 64-bit groups of
-// four samples (sixteen samples a round, word k of a round into lane k),
-// the rest into lane 0. Each step is a bijection of its lane, so any change of
-// one group changes the result. It also ORs the samples together for their
-// stored width.
-class CheckState {
-public:
-  explicit CheckState(std::uint64_t seed)
-    : h_{seed ^ 0x243F6A8885A308D3ull, seed ^ 0x13198A2E03707344ull, seed ^ 0xA4093822299F31D0ull,
-         seed ^ 0x082EFA98EC4E6C89ull}
-  {
-  }
-  void group(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3)
-  {
-    h_[0] = (h_[0] ^ w0) * kMul;
-    h_[1] = (h_[1] ^ w1) * kMul;
-    h_[2] = (h_[2] ^ w2) * kMul;
-    h_[3] = (h_[3] ^ w3) * kMul;
-    all_ |= w0 | w1 | w2 | w3;
-  }
-  void sample(adc_type v)
-  {
-    h_[0] = (h_[0] ^ v) * kMul;
-    all_ |= v;
-  }
-  unsigned width() const { return bitWidth((all_ | all_ >> 16 | all_ >> 32 | all_ >> 48) & 0xFFFF); }
-  std::uint32_t finish(std::size_t n) const
-  {
-    std::uint64_t const r = fmix(h_[0] + fmix(h_[1] + fmix(h_[2] + fmix(h_[3] + n))));
-    return static_cast<std::uint32_t>(r ^ (r >> 32));
-  }
-
-private:
-  static constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  static std::uint64_t fmix(std::uint64_t k)
-  {
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdull;
-    k ^= k >> 33;
-    k *= 0xc4ceb9fe1a85ec53ull;
-    k ^= k >> 33;
-    return k;
-  }
-  std::uint64_t h_[4];
-  std::uint64_t all_ = 0;
-};
 
 // A 32-bit check of the samples, seeded with what identifies the code; also
 // gives the width at which every sample can be stored, when asked.

@@ -44,10 +44,7 @@ std::uint32_t runningSumChecked(adc_type* x, std::size_t n, std::uint64_t seed)
     __m128i const v1 = sums(_mm_loadu_si128(reinterpret_cast<__m128i const*>(x + i + 8)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i), v0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i + 8), v1);
-    c.group(static_cast<std::uint64_t>(_mm_cvtsi128_si64(v0)),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v0, v0))),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(v1)),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v1, v1))));
+    c.round(v0, v1);
   }
   if (i != 0) sum = x[i - 1];
 #endif
@@ -62,7 +59,7 @@ std::uint32_t runningSumChecked(adc_type* x, std::size_t n, std::uint64_t seed)
   for (; i + 16 <= n; i += 16) {
     std::uint64_t w[4];
     std::memcpy(w, x + i, sizeof w);
-    c.group(w[0], w[1], w[2], w[3]);
+    c.round(w[0], w[1], w[2], w[3]);
   }
   for (; i < n; ++i) c.sample(x[i]);
   return c.finish(n);

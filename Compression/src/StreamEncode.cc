@@ -34,16 +34,13 @@ adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag, std::
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), d0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), d1);
-    c.group(static_cast<std::uint64_t>(_mm_cvtsi128_si64(v0)),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v0, v0))),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(v1)),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v1, v1))));
+    c.round(v0, v1);
   }
 #else
   for (; i + 16 <= n; i += 16) {
     std::uint64_t w[4];
     std::memcpy(w, x + i, sizeof w);
-    c.group(w[0], w[1], w[2], w[3]);
+    c.round(w[0], w[1], w[2], w[3]);
   }
   for (std::size_t j = 0; j < i; ++j) {
     adc_type const v = static_cast<adc_type>(x[j] - (j == 0 ? 0 : x[j - 1]));
