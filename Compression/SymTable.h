@@ -43,6 +43,8 @@ void writeTable(std::string const& path, SymTable const& table);
 void writeTable(std::ostream& out, SymTable const& table);
 
 // Replace `table` with the codes of the symbols 0 to count - 1 made by `f`.
+// A count above 65536 throws cet::exception "CodeTable" and leaves `table`
+// as it was.
 void generateTable(Func f, SymTable& table, std::size_t count);
 
 // The checks of readTable for a table made in memory; the message names the

@@ -142,6 +142,11 @@ void writeTable(std::string const& path, SymTable const& table) { writeTable(pat
 
 void generateTable(Func f, SymTable& table, std::size_t count)
 {
+  // Symbol 65536 would be the escape entry, and the codes of the library's
+  // families grow past kMaxCodeLength from there on: no reader takes them.
+  if (count > 0x10000)
+    throw cet::exception("CodeTable") << "cannot generate a table of " << count
+                                      << " symbols: symbols go from 0 to 65535";
   SymTable made;
   made.reserve(count);
   for (std::size_t s = 0; s < count; ++s) {

@@ -1,6 +1,7 @@
 // Generated codes: the primitives, subexp<k>, pod and generateTable.
 #include "Compression/Codes.h"
 #include "Compression/SymTable.h"
+#include "cetlib_except/exception.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +76,33 @@ TEST(Codes, PodIsAPrefixCodeOfAtMost32Bits)
 
 TEST(Codes, GeneratedTablesReadBack)
 {
-  for (Func f : {Func(pod), Func(subexp<0>), Func(subexp<1>)}) {
-    SymTable t;
-    generateTable(f, t, 50);
-    ASSERT_EQ(t.size(), 50u);
-    EXPECT_EQ(t[49].symbol, 49u);
+  struct Case {
+    Func f;
+    std::size_t count;
+    bool made;
+  } const cases[] = {
+    {pod, 50, true},
+    {subexp<0>, 50, true},
+    {subexp<1>, 50, true},
+    {subexp<0>, 65536, true},   // every 16-bit symbol, the longest codes 32 bits
+    {subexp<1>, 65537, false},  // symbol 65536 would be the escape entry
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.count);
+    SymTable t{SymCode{1, 1, 1}};
+    if (!c.made) {
+      try {
+        generateTable(c.f, t, c.count);
+        ADD_FAILURE() << "accepted";
+      } catch (cet::exception const& e) {
+        EXPECT_EQ(e.category(), "CodeTable");
+      }
+      EXPECT_EQ(t, (SymTable{SymCode{1, 1, 1}})) << "a refused count leaves the old table";
+      continue;
+    }
+    generateTable(c.f, t, c.count);
+    ASSERT_EQ(t.size(), c.count);
+    EXPECT_EQ(t.back().symbol, c.count - 1);
     std::stringstream text;
     writeTable(text, t);
     SymTable back;
