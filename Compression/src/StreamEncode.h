@@ -126,9 +126,11 @@ __attribute__((always_inline)) inline std::uint64_t encodeFrame(char const* who,
   unsigned const size_bits = streams > 1 ? bitWidth(stored) : 0;
   std::uint64_t const start = 64 + static_cast<std::uint64_t>(streams - 1) * size_bits;
   std::uint64_t const limit = std::min(stored - 1, static_cast<std::uint64_t>(out_bytes) * 8);
+  std::size_t attempt_bytes = 0;  // bytes of `out` a coded attempt may have written
   if (start < limit) {
     std::size_t const need = static_cast<std::size_t>(limit / 8) + kWriteSlack;
     unsigned char* const buf = out_bytes >= need ? out : scratchBytes(need);
+    if (buf == out) attempt_bytes = need;
     unsigned char const* const guard = buf + limit / 8;
     std::uint64_t ends[kMaxStreams];
     std::uint64_t pos = start;
@@ -158,7 +160,12 @@ __attribute__((always_inline)) inline std::uint64_t encodeFrame(char const* who,
     }
   }
   checkCapacity(who, stored, n, out_bytes);
-  return writeStored(h, x, n, width, out, out_bytes);
+  std::uint64_t const bits = writeStored(h, x, n, width, out, out_bytes);
+  // Clear what the abandoned attempt left past the stored form, so that the
+  // words after a code never depend on it.
+  std::size_t const end = wordsFor(bits) * 8;
+  if (attempt_bytes > end) std::memset(out + end, 0, attempt_bytes - end);
+  return bits;
 }
 
 }  // namespace kt30::detail

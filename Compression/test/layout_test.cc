@@ -44,3 +44,32 @@ TEST(Layout, StoredAtTheNeededWidth)
   EXPECT_EQ(out[0] & 0xFFFF, 0xA1u | 1u << 8 | 3u << 11);
   EXPECT_EQ(out[1], 0x80ABu);  // 101 010 111 -> bytes 10101011, 10000000
 }
+
+TEST(Layout, NothingPastTheCode)
+{
+  // Uniform samples make every coded attempt lose to the stored form after
+  // it has written into the caller's buffer; the waveform is coded.
+  Samples const inputs[] = {test::uniformRandom(2000), test::noisyWaveform(2000, 12, 3.0)};
+  SymTable pod_table;
+  generateTable(pod, pod_table, 50);
+  Encoder const plain(SymTable{}, false), diffs(SymTable{}, true);
+  for (Samples const& s : inputs) {
+    for (int coder = 0; coder < 5; ++coder) {
+      SCOPED_TRACE(coder);
+      DataVec out(test::callerWords(s.size()), 0);
+      adc_type const* const b = s.data();
+      adc_type const* const e = b + s.size();
+      reg_type bits = 0;
+      if (coder == 0) bits = plain(b, e, out);
+      if (coder == 1) bits = diffs(b, e, out);
+      if (coder == 2) bits = rleAndCompress(12, b, e, out, pod_table, 0);
+      if (coder >= 3) {
+        ExpFamily const f = coder == 3 ? ExpFamily::Subexp0 : ExpFamily::Subexp1;
+        bits = rleAndCompress(f, b, e, out.data(), out.size());
+      }
+      std::size_t const words = (bits + 63) / 64;
+      ASSERT_LE(words, out.size());
+      for (std::size_t w = words; w < out.size(); ++w) EXPECT_EQ(out[w], 0u) << "word " << w;
+    }
+  }
+}
