@@ -37,12 +37,14 @@ adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag, std::
 
 // A bit writer for a buffer known to have room for everything written and
 // kWriteSlack bytes more: every put stores eight bytes, without a check.
+// The bits before start_bit in its byte are written as zeros (the buffer is
+// never read, so it may be memory nobody has written yet); whoever owns those
+// bits sets them afterwards.
 class FastWriter {
 public:
   FastWriter(unsigned char* base, std::uint64_t start_bit)
-    : base_(base), p_(base + (start_bit >> 3)), pending_(start_bit & 7)
+    : base_(base), p_(base + (start_bit >> 3)), pending_(start_bit & 7), acc_(0)
   {
-    acc_ = pending_ != 0 ? *p_ >> (8 - pending_) : 0;
   }
 
   // Appends the len low bits of v, 1 <= len <= 56.
@@ -135,8 +137,10 @@ __attribute__((always_inline)) inline std::uint64_t encodeFrame(char const* who,
     std::uint64_t ends[kMaxStreams];
     std::uint64_t pos = start;
     bool fits = true;
+    // One writer for all streams: it carries the bits of a stream's last
+    // partial byte on to the next stream.
+    FastWriter w(buf, start);
     for (unsigned s = 0; s < streams && fits; ++s) {
-      FastWriter w(buf, pos);
       std::size_t const b = segmentBegin(n, streams, s), e = segmentBegin(n, streams, s + 1);
       fits = write(w, s, b, e - b, guard);
       pos = ends[s] = w.bitPosition();
