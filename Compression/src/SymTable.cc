@@ -40,6 +40,25 @@ bool parseNumber(std::string const& text, std::uint64_t max, std::uint64_t& valu
   return value <= max;
 }
 
+// A field in quotes for a message, with every byte that is not printable
+// (a NUL above all, which would end the message) written as \xNN.
+std::string quoted(std::string const& field)
+{
+  static char const hex[] = "0123456789abcdef";
+  std::string q = "\"";
+  for (char c : field) {
+    auto const b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\' && b != '"') {
+      q += c;
+    } else {
+      q += "\\x";
+      q += hex[b >> 4];
+      q += hex[b & 15];
+    }
+  }
+  return q + '"';
+}
+
 [[noreturn]] void refuse(std::string const& source, std::size_t line, std::string const& what)
 {
   throw cet::exception("CodeTable") << source << " line " << line << ": " << what;
@@ -55,19 +74,19 @@ SymCode parseEntry(std::vector<std::string> const& f, std::string const& source,
   if (f[0] == "escape") {
     c.symbol = kEscapeSymbol;
   } else if (!parseNumber(f[0], 0xFFFF, c.symbol)) {
-    refuse(source, line, "symbol \"" + f[0] + "\" is neither a number from 0 to 65535 nor \"escape\"");
+    refuse(source, line, "symbol " + quoted(f[0]) + " is neither a number from 0 to 65535 nor \"escape\"");
   }
   if (!parseNumber(f[1], 1000000, c.length) || c.length == 0)
-    refuse(source, line, "code length \"" + f[1] + "\" is not a positive number");
+    refuse(source, line, "code length " + quoted(f[1]) + " is not a positive number");
   if (c.length > kMaxCodeLength)
     refuse(source, line,
            "code length " + f[1] + " is longer than the " + std::to_string(kMaxCodeLength) +
              " bits supported");
   if (f[2].size() != c.length)
     refuse(source, line,
-           "code \"" + f[2] + "\" has " + std::to_string(f[2].size()) + " bits, not " + f[1]);
+           "code " + quoted(f[2]) + " has " + std::to_string(f[2].size()) + " bits, not " + f[1]);
   for (char b : f[2]) {
-    if (b != '0' && b != '1') refuse(source, line, "code \"" + f[2] + "\" is not made of 0 and 1");
+    if (b != '0' && b != '1') refuse(source, line, "code " + quoted(f[2]) + " is not made of 0 and 1");
     c.code = c.code << 1 | static_cast<std::uint64_t>(b - '0');
   }
   return c;

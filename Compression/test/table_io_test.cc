@@ -52,8 +52,9 @@ TEST(TableText, RoundTripThroughFileAndStream)
 
 TEST(TableText, RefusesMalformedTablesNamingTheLine)
 {
+  using namespace std::string_literals;
   struct Case {
-    char const* text;
+    std::string text;
     char const* expected;  // the start of the message
   } const cases[] = {
     {"1 1 0\n2 2 10\nthree 2 11\n", "code table line 3: symbol \"three\""},
@@ -65,6 +66,8 @@ TEST(TableText, RefusesMalformedTablesNamingTheLine)
     {"1 0 x\n", "code table line 1: code length \"0\""},
     {"1 3 01\n", "code table line 1: code \"01\" has 2 bits, not 3"},
     {"1 2 0a\n", "code table line 1: code \"0a\" is not made of 0 and 1"},
+    {"1 2 1\0\n"s, "code table line 1: code \"1\\x00\" is not made of 0 and 1"},
+    {"\x01\"\\ 1 0\n"s, "code table line 1: symbol \"\\x01\\x22\\x5c\" is neither"},
     {"# dup\n5 1 0\n6 2 10\n5 2 11\n", "code table line 4: symbol 5 appears twice (line 2)"},
     {"escape 1 0\nescape 2 10\n", "code table line 2: symbol escape appears twice (line 1)"},
     {"1 2 10\n2 3 101\n", "code table line 2: code 101 of symbol 2 and code 10 of symbol 1"},
