@@ -46,16 +46,27 @@ TEST(StatsKeeper, MeanAndDeviation)
   EXPECT_EQ(one.mean(), 0.25);
   EXPECT_TRUE(std::isnan(one.s()));
   StatsKeeper many;
-  double const ratios[] = {0.25, 0.5, 0.75, 0.3};
-  for (double r : ratios) many.put(100, static_cast<std::uint64_t>(r * 100));
-  EXPECT_DOUBLE_EQ(many.mean(), 0.45);
-  double ss = 0;
-  for (double r : ratios) ss += (r - 0.45) * (r - 0.45);
-  EXPECT_NEAR(many.s(), std::sqrt(ss / 3), 1e-12);
+  // Welford's update, step by step, compared exactly: with these ratios a
+  // two-pass mean or deviation, or m2 updated before the mean, gives other
+  // bits.
+  std::uint64_t const comp_sizes[] = {25, 50, 75, 30, 1, 99};
+  double mean = 0, m2 = 0;
+  std::uint64_t n = 0;
+  for (std::uint64_t c : comp_sizes) {
+    many.put(100, c);
+    double const ratio = static_cast<double>(c) / 100.0;
+    ++n;
+    double const delta = ratio - mean;
+    mean += delta / static_cast<double>(n);
+    m2 += delta * (ratio - mean);
+  }
+  EXPECT_EQ(many.mean(), mean);
+  EXPECT_EQ(many.s(), std::sqrt(m2 / static_cast<double>(n - 1)));
+  EXPECT_NEAR(many.mean(), 2.8 / 6, 1e-15);
   std::ostringstream os;
   many.print(os);
-  EXPECT_EQ(os.str(), "mean=0.45, std=" + [&] { std::ostringstream o; o << many.s(); return o.str(); }() + "\n");
+  EXPECT_EQ(os.str(), "mean=0.466667, std=" + [&] { std::ostringstream o; o << many.s(); return o.str(); }() + "\n");
   // Totals carry on: nothing resets.
   many.put(100, 45);
-  EXPECT_EQ(std::accumulate(many.bins().begin(), many.bins().end(), std::uint64_t{0}), 5u);
+  EXPECT_EQ(std::accumulate(many.bins().begin(), many.bins().end(), std::uint64_t{0}), 7u);
 }
