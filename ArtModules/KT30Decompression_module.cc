@@ -115,11 +115,8 @@ void KT30Decompression::produce(art::Event& e)
       throw refusal(e, i) << "it claims " << bit_count << " code bits in " << code.size() << " code words";
     }
 
-    f.resize((event_size + 1) / 2);
-    auto* const payload = reinterpret_cast<unsigned char*>(f.dataBegin());
-    auto* const out_begin = reinterpret_cast<adc_type*>(payload + 4 * V172xFragment::header_size_words());
-    auto* const out_end = reinterpret_cast<adc_type*>(payload + 4 * event_size);
-    decode(bit_count, code, out_begin, out_end, use_diffs);
+    RecordSamples const samples = enlargeToRecord(f);
+    decode(bit_count, code, samples.begin, samples.end, use_diffs);
     frags->push_back(std::move(f));
   }
 

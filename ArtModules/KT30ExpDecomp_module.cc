@@ -124,14 +124,10 @@ artdaq::Fragment KT30ExpDecomp::expand(art::Event const& e, CompressedV172x cons
                      << " code words; nothing is put for this event";
   }
 
-  // The whole record in 64-bit words; with an odd event_size the last four
-  // bytes lie beyond it.
-  f.resize((event_size + 1) / 2);
-  adc_type* const out_begin =
-    reinterpret_cast<adc_type*>(reinterpret_cast<unsigned char*>(f.dataBegin()) + sizeof(V172xFragment::Header));
-  adc_type* const out_end = out_begin + V172xFragment(f).total_adc_values();
+  // With an odd event_size the last four bytes of the payload lie beyond the record.
+  RecordSamples const samples = enlargeToRecord(f);
   try {
-    decode(prod.getAdcBits(), bit_count, code.data(), code.size(), out_begin, out_end);
+    decode(prod.getAdcBits(), bit_count, code.data(), code.size(), samples.begin, samples.end);
   }
   catch (cet::exception const& x) {
     // The decoder's own category and words, with the event and fragment.

@@ -157,6 +157,25 @@ private:
   artdaq::Fragment const& data_;
 };
 
+// The samples a decoder fills in a fragment rebuilt from a stored digitizer
+// header: enlarges the payload to the whole record the header describes,
+// (event_size + 1) / 2 64-bit words with the words already there kept, and
+// returns the range from behind the header to 4 * event_size bytes. The
+// header must give at least its own four words.
+struct RecordSamples {
+  V172xFragment::adc_type* begin;
+  V172xFragment::adc_type* end;
+};
+
+inline RecordSamples enlargeToRecord(artdaq::Fragment& f)
+{
+  std::size_t const event_size = V172xFragment(f).event_size();
+  f.resize((event_size + 1) / 2);
+  auto* const payload = reinterpret_cast<unsigned char*>(f.dataBegin());
+  return {reinterpret_cast<V172xFragment::adc_type*>(payload + sizeof(V172xFragment::Header)),
+          reinterpret_cast<V172xFragment::adc_type*>(payload + event_size * sizeof(V172xFragment::Header::data_t))};
+}
+
 }  // namespace kt30
 
 #endif
