@@ -35,6 +35,17 @@ namespace {
     unsigned repeat = 3;
     std::string dir;
     bool json = false;
+    bool help = false;
+  };
+
+  char const* const kUsage =
+    "usage: bench-eventfile [--events N] [--fragments F] [--samples S] [--repeat R] [--dir D] [--json]\n"
+    "Writes and reads an event file of fragment products (default 200 events x 3 fragments x\n"
+    "16000 samples, best of 3 rounds, in $TMPDIR or /tmp) and reports the rates in MB/s.\n";
+
+  // A command line that cannot be read.
+  struct UsageError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
   };
 
   unsigned positive(char const* name, char const* text)
@@ -42,7 +53,7 @@ namespace {
     char* end = nullptr;
     unsigned long const value = std::strtoul(text, &end, 10);
     if (*text == '-' || *end != '\0' || value == 0 || value > 100'000'000)
-      throw std::invalid_argument(std::string{name} + " needs a positive count, got '" + text + "'");
+      throw UsageError(std::string{name} + " needs a positive count, got '" + text + "'");
     return static_cast<unsigned>(value);
   }
 
@@ -55,7 +66,7 @@ namespace {
       std::string const arg = argv[i];
       auto value = [&]() -> char const* {
         if (i + 1 == argc)
-          throw std::invalid_argument(arg + " needs a value");
+          throw UsageError(arg + " needs a value");
         return argv[++i];
       };
       if (arg == "--events") o.events = positive("--events", value());
@@ -64,7 +75,8 @@ namespace {
       else if (arg == "--repeat") o.repeat = positive("--repeat", value());
       else if (arg == "--dir") o.dir = value();
       else if (arg == "--json") o.json = true;
-      else throw std::invalid_argument("unknown option " + arg);
+      else if (arg == "--help" || arg == "-h") o.help = true;
+      else throw UsageError("unknown option " + arg);
     }
     return o;
   }
@@ -135,8 +147,19 @@ namespace {
 
 int main(int argc, char** argv)
 {
+  Options o;
   try {
-    Options const o = parse(argc, argv);
+    o = parse(argc, argv);
+  }
+  catch (UsageError const& e) {
+    std::cerr << "bench-eventfile: " << e.what() << "\n\n" << kUsage;
+    return 2;
+  }
+  if (o.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  try {
     std::string const path = o.dir + "/bench-eventfile." + std::to_string(::getpid()) + ".evt";
     std::uint64_t bytes = 0;
     double bestWrite = 1e300, bestRead = 1e300;

@@ -51,11 +51,18 @@ namespace {
 
 int main(int argc, char** argv)
 {
-  if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::cerr << "usage: eventfile-dump FILE\n"
-                 "Lists every run, subrun and event of an event file and each event's products\n"
-                 "(FriendlyClassName_moduleLabel_instanceName_processName) with their stored size.\n";
-    return argc == 2 ? 0 : 2;
+  char const* const usage = "usage: eventfile-dump FILE\n"
+                            "Lists every run, subrun and event of an event file and each event's products\n"
+                            "(FriendlyClassName_moduleLabel_instanceName_processName) with their stored size.\n";
+  bool const help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+  if (help) {
+    std::cout << usage;
+    return 0;
+  }
+  // One file name, which may not look like an option.
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    std::cerr << usage;
+    return 2;
   }
   try {
     dump(argv[1]);
