@@ -316,6 +316,55 @@ outputs: { out: { module_type: EventFileOutput fileName: "out.evt" COMMANDS } }
       EXPECT_EQ(e.second, std::set<std::string>{"artdaq::Fragments_maker__WRITE"});
   }
 
+  // An output that is the job's own input, reached by the same path, another
+  // path, a symbolic or a hard link, is refused before anything is written:
+  // the input stays as it was and no partial file is left.
+  TEST(EventFileJob, OutputThatIsAnInputIsRefusedBeforeAnythingIsWritten)
+  {
+    namespace fs = std::filesystem;
+    JobRunner runner;
+    ASSERT_EQ(runner.run(writeJob, {"-o", "raw.evt"}).exitStatus, 0);
+    auto const original = eventfile_test::readBytes(runner.path("raw.evt").string());
+    fs::create_directory(runner.path("sub"));
+    fs::create_symlink("raw.evt", runner.path("link.evt"));
+    fs::create_hard_link(runner.path("raw.evt"), runner.path("hard.evt"));
+    // -o gives the reading job an output module 'out' writing a copy.
+    std::string const& copyJob = readJob;
+    struct {
+      char const* input;
+      std::vector<std::string> args;
+      char const* named;
+    } const cases[] = {
+      {"raw.evt", {"-o", "raw.evt"}, "'raw.evt' of output module 'out'"},
+      {"raw.evt", {"-o", "sub/../raw.evt"}, "'sub/../raw.evt' of output module 'out'"},
+      {"raw.evt", {"-o", runner.path("raw.evt").string()}, "of output module 'out'"},
+      {"raw.evt", {"-o", "link.evt"}, "'link.evt' of output module 'out'"},
+      {"link.evt", {"-o", "raw.evt"}, "is the input file 'link.evt'"},
+      {"raw.evt", {"-o", "hard.evt"}, "'hard.evt' of output module 'out'"},
+      {"raw.evt", {"-o", "new.evt", "-T", "raw.evt"}, "'raw.evt' of the TFileService"},
+    };
+    for (auto const& c : cases) {
+      std::vector<std::string> args{"-s", "other.evt", c.input};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      auto const r = runner.run(copyJob, args);
+      std::string const what = std::string{c.input} + " " + c.args.at(1);
+      EXPECT_EQ(r.exitStatus, 1) << what << "\n" << r.err;
+      EXPECT_NE(r.err.find("Configuration"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.named), std::string::npos) << what << "\n" << r.err;
+      EXPECT_NE(r.err.find("would replace the job's input"), std::string::npos) << r.err;
+      EXPECT_EQ(eventfile_test::readBytes(runner.path("raw.evt").string()), original) << what;
+      EXPECT_TRUE(fs::is_symlink(runner.path("link.evt"))) << what;
+      EXPECT_EQ(filesStartingWith(runner, "raw.evt"), std::vector<std::string>{"raw.evt"}) << what;
+      EXPECT_FALSE(fs::exists(runner.path("new.evt"))) << what;
+    }
+
+    // An output that doesn't exist yet, beside the input, is fine.
+    auto const copied = runner.run(copyJob, {"-s", "link.evt", "-o", "sub/copy.evt"});
+    ASSERT_EQ(copied.exitStatus, 0) << copied.err;
+    EXPECT_EQ(eventIds(runner.runProgram("eventfile-dump", {"sub/copy.evt"})),
+              eventIds(runner.runProgram("eventfile-dump", {"raw.evt"})));
+  }
+
   // A damaged copy of the written file: the job reading it and eventfile-dump
   // both fail naming the file and the offset of the damaged record, and the
   // events before that record are read whole and equal.

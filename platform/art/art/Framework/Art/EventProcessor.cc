@@ -1,6 +1,7 @@
 #include "art/Framework/Art/EventProcessor.h"
 
 #include "art/Framework/Art/JobFailure.h"
+#include "art/Framework/Art/OutputsOverInputs.h"
 #include "art/Framework/Art/Schedule.h"
 #include "art/Framework/Art/ScheduleConfig.h"
 #include "art/Framework/Core/InputSource.h"
@@ -75,6 +76,7 @@ namespace art {
   EventProcessor::EventProcessor(fhicl::ParameterSet const& job)
   {
     withContext([] { return std::string{"the job's configuration"}; }, [&] {
+      refuseOutputsOverInputs(job);
       processName_ = job.get<std::string>("process_name", "DUMMY");
       configureMessages(job.get<fhicl::ParameterSet>("services", fhicl::ParameterSet{}));
     });
