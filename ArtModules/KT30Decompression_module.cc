@@ -50,6 +50,7 @@ public:
 
 private:
   Decoder const& decoder(art::Event const& e) const;
+  cet::exception refusal(art::Event const& e) const;
   cet::exception refusal(art::Event const& e, std::size_t i) const;
 
   std::string compressed_label_;
@@ -94,6 +95,9 @@ void KT30Decompression::produce(art::Event& e)
   art::Handle<CompressedV172x> handle;
   e.getByLabel(compressed_label_, inst_name_, handle);
   CompressedV172x const& prod = *handle;
+  if (std::string const mismatch = prod.listMismatch(); !mismatch.empty()) {
+    throw refusal(e) << mismatch;
+  }
 
   std::size_t const n = prod.size();
   bool const use_diffs = prod.getBias() > 0;
@@ -132,6 +136,15 @@ Decoder const& KT30Decompression::decoder(art::Event const& e) const
       << "been prepared with one";
   }
   return *decode_;
+}
+
+// The start of the message refusing the event's product as a whole.
+cet::exception KT30Decompression::refusal(art::Event const& e) const
+{
+  cet::exception x("KT30Decompression");
+  x << "run " << e.run() << ", subrun " << e.subRun() << ", event " << e.event() << ": " << compressed_label_ << ":"
+    << inst_name_ << " cannot be expanded: ";
+  return x;
 }
 
 // The start of the message refusing compressed fragment i of the event.

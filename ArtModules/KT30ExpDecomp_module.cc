@@ -72,6 +72,9 @@ void KT30ExpDecomp::produce(art::Event& e)
   art::Handle<CompressedV172x> handle;
   e.getByLabel(comp_label_, inst_name_, handle);
   CompressedV172x const& prod = *handle;
+  if (std::string const mismatch = prod.listMismatch(); !mismatch.empty()) {
+    throw refusal(e) << mismatch << "; nothing is put for this event";
+  }
 
   ExpDecoder const decode = decoderFor(e, prod);
   std::size_t const n = prod.size();

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kt30 {
@@ -58,22 +60,51 @@ public:
   // range could be read past the end.
   explicit CompressedV172x(std::vector<artdaq::Fragment> const& fragments);
 
-  DataVec& fragment(std::size_t which) { return compressed_fragments_.at(which); }
-  DataVec const& fragment(std::size_t which) const { return compressed_fragments_.at(which); }
+  // The accessors with an entry index throw std::out_of_range naming the
+  // accessor, the index and the length of the list it reads.
+  DataVec& fragment(std::size_t which) { return entry_(compressed_fragments_, which, "fragment", "code vectors"); }
+  DataVec const& fragment(std::size_t which) const
+  {
+    return entry_(compressed_fragments_, which, "fragment", "code vectors");
+  }
 
-  reg_type fragmentBitCount(std::size_t which) const { return counts_.at(which); }
-  void setFragmentBitCount(std::size_t which, reg_type count) { counts_.at(which) = count; }
+  reg_type fragmentBitCount(std::size_t which) const { return entry_(counts_, which, "fragmentBitCount", "bit counts"); }
+  void setFragmentBitCount(std::size_t which, reg_type count)
+  {
+    entry_(counts_, which, "setFragmentBitCount", "bit counts") = count;
+  }
 
   std::size_t size() const { return compressed_fragments_.size(); }
+
+  // Empty when the five per-fragment lists are equally long, as in every
+  // product that the constructor starts; otherwise their lengths, for the
+  // refusal of a product (damaged or crafted) that cannot be expanded entry
+  // by entry.
+  std::string listMismatch() const
+  {
+    std::size_t const n = compressed_fragments_.size();
+    if (v172x_headers_.size() == n && v172x_metadata_list_.size() == n && metadata_present_list_.size() == n &&
+        counts_.size() == n) {
+      return {};
+    }
+    return "its per-fragment lists disagree: " + std::to_string(v172x_headers_.size()) + " stored headers, " +
+           std::to_string(v172x_metadata_list_.size()) + " metadata records, " +
+           std::to_string(metadata_present_list_.size()) + " metadata flags, " + std::to_string(n) +
+           " code vectors, " + std::to_string(counts_.size()) + " bit counts";
+  }
 
   // A new fragment whose payload is exactly the stored header of entry
   // `which`, with sequence ID = the header's event counter, fragment ID = its
   // board id, and the stored metadata record where the entry had one.
   artdaq::FragmentPtr headerOnlyFrag(std::size_t which) const
   {
-    HeaderProxy const& header = v172x_headers_.at(which);
-    bool const has_metadata = metadata_present_list_.at(which);
-    MetadataProxy const* stored = has_metadata ? &v172x_metadata_list_.at(which) : nullptr;
+    HeaderProxy const& header = entry_(v172x_headers_, which, "headerOnlyFrag", "stored headers");
+    if (which >= metadata_present_list_.size()) {
+      outOfRange_("headerOnlyFrag", which, metadata_present_list_.size(), "metadata flags");
+    }
+    MetadataProxy const* stored = metadata_present_list_[which]
+                                    ? &entry_(v172x_metadata_list_, which, "headerOnlyFrag", "metadata records")
+                                    : nullptr;
 
     static_assert(sizeof(HeaderProxy) % sizeof(artdaq::RawDataType) == 0, "");
     artdaq::RawDataType words[sizeof(HeaderProxy) / sizeof(artdaq::RawDataType)];
@@ -124,6 +155,20 @@ public:
                                    Algo_t algo);
 
 private:
+  [[noreturn]] static void outOfRange_(char const* accessor, std::size_t which, std::size_t size, char const* list)
+  {
+    throw std::out_of_range("CompressedV172x::" + std::string{accessor} + ": entry " + std::to_string(which) +
+                            " is not below the " + std::to_string(size) + " " + list + " of the product");
+  }
+  template <class List>
+  static auto entry_(List& list, std::size_t which, char const* accessor, char const* name) -> decltype(list[which])
+  {
+    if (which >= list.size()) {
+      outOfRange_(accessor, which, list.size(), name);
+    }
+    return list[which];
+  }
+
   V172xHeaderVec v172x_headers_;
   V172xMetadataVec v172x_metadata_list_;
   MetadataPresentVec metadata_present_list_;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,7 +193,8 @@ TEST_F(Decompressor, WithoutTheProductTheLookupFailureEndsTheEvent)
 }
 
 // A damaged product (e.g. read from a corrupted file) that would have the
-// decoder read past its code words or write before the sample range.
+// decoder read past its code words or write before the sample range, or
+// whose lists do not describe one fragment per entry.
 TEST_F(Decompressor, ProductThatCannotHoldWhatItClaimsIsRefusedNamingEventAndFragment)
 {
   Module comp = compressor(fileSource("small.table", "instance_name: V1720 use_diffs: false"));
@@ -200,38 +203,46 @@ TEST_F(Decompressor, ProductThatCannotHoldWhatItClaimsIsRefusedNamingEventAndFra
   comp.produce(coded);
   CompressedV172x const& good = *productOf<CompressedV172x>(coded, "comp", "V1720");
 
+  // The five lists of the product, edited before it is put again.
+  struct Lists {
+    CompressedV172x::V172xHeaderVec headers;
+    CompressedV172x::V172xMetadataVec metadata;
+    CompressedV172x::MetadataPresentVec present;
+    CompressedV172x::CompVec codes;
+    CompressedV172x::CountVec counts;
+  };
   struct Case {
     char const* what;
-    std::uint32_t event_size;  // of fragment 1; 0 = keep
-    std::size_t words;         // code words of fragment 1 kept
-    std::uint64_t extra_bits;  // added to its bit count
-    char const* reason;
+    std::function<void(Lists&)> edit;
+    std::vector<std::string> texts;
   };
   std::size_t const words = good.fragment(1).size();
+  std::uint64_t const bits = good.fragmentBitCount(1);
+  std::string const fragment1 = "compressed fragment 1 of comp:V1720 cannot be expanded: ";
+  std::string const lists = "comp:V1720 cannot be expanded: its per-fragment lists disagree: ";
   Case const cases[] = {
-    {"one bit more than the words hold", 0, words, 64 * words - good.fragmentBitCount(1) + 1, "code bits in"},
-    {"code words cut", 0, words - 1, 0, "code bits in"},
-    {"no code words", 0, 0, 0, "code bits in"},
-    {"event_size below the header", 3, words, 0, "event_size 3"},
-    {"event_size zero", 0xf0000000u, words, 0, "event_size 0"},
+    {"one bit more than the words hold", [&](Lists& l) { l.counts[1] = 64 * words + 1; },
+     {fragment1 + "it claims " + std::to_string(64 * words + 1) + " code bits in"}},
+    {"code words cut", [&](Lists& l) { l.codes[1].resize(words - 1); }, {fragment1, "code bits in"}},
+    {"no code words", [](Lists& l) { l.codes[1].clear(); }, {fragment1, "code bits in"}},
+    {"event_size below the header", [](Lists& l) { l.headers[1].hp[0] = 3; }, {fragment1, "event_size 3"}},
+    {"event_size zero", [](Lists& l) { l.headers[1].hp[0] &= 0xf0000000u; }, {fragment1, "event_size 0"}},
+    {"two headers and one code", [](Lists& l) { l.codes.pop_back(); },
+     {lists + "2 stored headers, 2 metadata records, 2 metadata flags, 1 code vectors, 2 bit counts"}},
+    {"one header and two codes", [](Lists& l) { l.headers.pop_back(); }, {lists + "1 stored headers, "}},
+    {"a bit count short", [](Lists& l) { l.counts.pop_back(); }, {lists, ", 1 bit counts"}},
+    {"a metadata record short", [](Lists& l) { l.metadata.pop_back(); }, {lists, ", 1 metadata records, "}},
+    {"a metadata flag short", [](Lists& l) { l.present.pop_back(); }, {lists, ", 1 metadata flags, "}},
+    {"a bit count too many", [&](Lists& l) { l.counts.push_back(bits); }, {lists, ", 3 bit counts"}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    auto headers = good.headers();
-    if (c.event_size == 0xf0000000u) {
-      headers[1].hp[0] &= 0xf0000000u;
-    }
-    else if (c.event_size != 0) {
-      headers[1].hp[0] = c.event_size;
-    }
-    auto codes = good.codeVectors();
-    codes[1].resize(c.words);
-    auto counts = good.bitCounts();
-    counts[1] += c.extra_bits;
+    Lists l{good.headers(), good.metadataRecords(), good.metadataPresent(), good.codeVectors(), good.bitCounts()};
+    c.edit(l);
     art::EventPrincipal ep{art::EventID{3, 1, 42}};
     putProduct(ep, "comp", "V1720",
-               CompressedV172x::fromParts(headers, good.metadataRecords(), good.metadataPresent(), codes, counts,
-                                          good.getBias(), good.getAdcBits(), good.getAlgo()));
+               CompressedV172x::fromParts(l.headers, l.metadata, l.present, l.codes, l.counts, good.getBias(),
+                                          good.getAdcBits(), good.getAlgo()));
     Module decomp = decompressor(fileSource("small.table", "compressed_label: comp instance_name: V1720"));
     try {
       decomp.produce(ep);
@@ -239,7 +250,8 @@ TEST_F(Decompressor, ProductThatCannotHoldWhatItClaimsIsRefusedNamingEventAndFra
     }
     catch (cet::exception const& e) {
       EXPECT_EQ(e.category(), "KT30Decompression") << e.what();
-      for (char const* text : {"run 3, subrun 1, event 42", "compressed fragment 1 of comp:V1720", c.reason}) {
+      EXPECT_EQ(e.explain_self().rfind("run 3, subrun 1, event 42: ", 0), 0u) << e.what();
+      for (std::string const& text : c.texts) {
         EXPECT_NE(e.explain_self().find(text), std::string::npos) << text << " not in " << e.what();
       }
     }

@@ -241,7 +241,14 @@ TEST(KT30ExpDecompJob, ProductsThatCannotBeExpandedAreRefused)
     {"event_size zero", "subexp0", "event_size: 0", {refusal + "fragment 0: its stored header gives event_size 0"}},
     {"fewer samples than the code holds", "pod", "event_size: 6", {undecodable}},
     {"more samples than the code holds", "subexp0", "event_size: 17", {undecodable}},
-    {"fewer stored headers than codes", "pod", "drop_headers: 1", {"StdException: vector::_M_range_check"}},
+    {"fewer stored headers than codes", "pod", "drop_headers: 1",
+     {refusal + "its per-fragment lists disagree: 0 stored headers, 1 metadata records, 1 metadata flags, "
+                "1 code vectors, 1 bit counts; nothing is put for this event"}},
+    {"fewer codes than stored headers", "subexp0", "drop_codes: 1", {refusal + "its per-fragment lists disagree: 1 "
+                                                                             "stored headers, ", " 0 code vectors, "}},
+    {"fewer bit counts than codes", "pod", "drop_counts: 1", {refusal, " 0 bit counts"}},
+    {"fewer metadata records than codes", "subexp1", "drop_metadata: 1", {refusal, " 0 metadata records, "}},
+    {"fewer metadata flags than codes", "pod", "drop_flags: 1", {refusal, " 0 metadata flags, "}},
   };
   // The raw records: a header and 24 samples, so event_size 16.
   std::string const raw = "module_type: KT30EventCheckFragmentMaker collections: [ { instance: \"V1720\" fragments: [ "
@@ -277,6 +284,7 @@ physics: {
     for (std::string const& text : c.texts) {
       EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
     }
+    EXPECT_EQ(r.err.find("_M_range_check"), std::string::npos) << r.err;
   }
 }
 

@@ -63,14 +63,39 @@ TEST(CompressedV172x, EmptyCollectionGivesAnEmptyProduct)
   EXPECT_THROW(p.setFragmentBitCount(0, 1), std::out_of_range);
 }
 
+// An index past the end is std::out_of_range in the product's own words:
+// the accessor, the index and the list, never the standard library's text.
 TEST(CompressedV172x, IndicesPastTheEndThrow)
 {
   CompressedV172x p(mixedCollection());
   EXPECT_NO_THROW(p.headerOnlyFrag(2));
-  EXPECT_THROW(p.headerOnlyFrag(3), std::out_of_range);
-  EXPECT_THROW(p.fragment(3), std::out_of_range);
-  EXPECT_THROW(p.fragmentBitCount(3), std::out_of_range);
-  EXPECT_THROW(p.setFragmentBitCount(3, 1), std::out_of_range);
+  EXPECT_EQ(p.listMismatch(), "");
+  auto const message = [](auto&& access) {
+    try {
+      access();
+    }
+    catch (std::out_of_range const& e) {
+      return std::string{e.what()};
+    }
+    return std::string{"no exception"};
+  };
+  EXPECT_EQ(message([&] { p.headerOnlyFrag(3); }),
+            "CompressedV172x::headerOnlyFrag: entry 3 is not below the 3 stored headers of the product");
+  EXPECT_EQ(message([&] { p.fragment(3); }),
+            "CompressedV172x::fragment: entry 3 is not below the 3 code vectors of the product");
+  EXPECT_EQ(message([&] { p.fragmentBitCount(3); }),
+            "CompressedV172x::fragmentBitCount: entry 3 is not below the 3 bit counts of the product");
+  EXPECT_EQ(message([&] { p.setFragmentBitCount(3, 1); }),
+            "CompressedV172x::setFragmentBitCount: entry 3 is not below the 3 bit counts of the product");
+
+  // Lists of a damaged product: the flag of entry 1 is set, its record gone.
+  CompressedV172x const damaged = CompressedV172x::fromParts(
+    p.headers(), {p.metadataRecords()[0]}, p.metadataPresent(), p.codeVectors(), p.bitCounts(), 0, 12,
+    CompressedV172x::AlgoPod);
+  EXPECT_EQ(message([&] { damaged.headerOnlyFrag(1); }),
+            "CompressedV172x::headerOnlyFrag: entry 1 is not below the 1 metadata records of the product");
+  EXPECT_EQ(damaged.listMismatch(), "its per-fragment lists disagree: 3 stored headers, 1 metadata records, "
+                                    "3 metadata flags, 3 code vectors, 3 bit counts");
 }
 
 TEST(CompressedV172x, HeaderOnlyFragmentRestoresIdentitiesFromTheHeader)
