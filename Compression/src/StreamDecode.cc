@@ -127,19 +127,15 @@ inline std::uint64_t safeSteps(std::uint64_t pos, std::uint64_t end, adc_type co
 }
 
 // The fast steps of N streams interleaved, so that their lookups overlap,
-// for as long as every stream has room. With one book for all streams
-// (`shared`), one table pointer serves them, which keeps every stream's
-// state in registers.
-template <unsigned N, bool shared>
+// for as long as every stream has room, each stream with its own book.
+template <unsigned N>
 void interleavedSteps(char const* who, DecodeBook const* const* books, unsigned char const* code,
                       std::size_t code_bytes, StreamState* st)
 {
   // The states in locals, which the output stores cannot alias.
-  std::uint64_t const* fast[N];
   std::uint64_t pos[N];
   adc_type* out[N];
   for (unsigned k = 0; k < N; ++k) {
-    fast[k] = books[shared ? 0 : k]->fast.data();
     pos[k] = st[k].pos;
     out[k] = st[k].out;
   }
@@ -150,7 +146,7 @@ void interleavedSteps(char const* who, DecodeBook const* const* books, unsigned 
     if (steps == 0) break;
     for (; steps != 0; --steps)
       for (unsigned k = 0; k < N; ++k)
-        fastStep(who, *books[shared ? 0 : k], fast[shared ? 0 : k], code, pos[k], out[k]);
+        fastStep(who, *books[k], books[k]->fast.data(), code, pos[k], out[k]);
   }
   for (unsigned k = 0; k < N; ++k) {
     st[k].pos = pos[k];
@@ -158,14 +154,73 @@ void interleavedSteps(char const* who, DecodeBook const* const* books, unsigned 
   }
 }
 
+// The same for four streams of one book, the encoders' layout: every
+// stream's position and output pointer a scalar of its own, so that all of
+// them stay in registers through the loop.
+__attribute__((always_inline)) inline void interleavedSteps4Body(char const* who,
+                                                                 DecodeBook const& book,
+                                                                 unsigned char const* code,
+                                                                 std::size_t code_bytes,
+                                                                 StreamState* st)
+{
+  std::uint64_t const* const fast = book.fast.data();
+  std::uint64_t p0 = st[0].pos, p1 = st[1].pos, p2 = st[2].pos, p3 = st[3].pos;
+  adc_type *o0 = st[0].out, *o1 = st[1].out, *o2 = st[2].out, *o3 = st[3].out;
+  for (;;) {
+    std::uint64_t const steps =
+      std::min(std::min(safeSteps(p0, st[0].end, o0, st[0].out_end, code_bytes),
+                        safeSteps(p1, st[1].end, o1, st[1].out_end, code_bytes)),
+               std::min(safeSteps(p2, st[2].end, o2, st[2].out_end, code_bytes),
+                        safeSteps(p3, st[3].end, o3, st[3].out_end, code_bytes)));
+    if (steps == 0) break;
+    for (std::uint64_t k = steps; k != 0; --k) {
+      fastStep(who, book, fast, code, p0, o0);
+      fastStep(who, book, fast, code, p1, o1);
+      fastStep(who, book, fast, code, p2, o2);
+      fastStep(who, book, fast, code, p3, o3);
+    }
+  }
+  st[0].pos = p0, st[1].pos = p1, st[2].pos = p2, st[3].pos = p3;
+  st[0].out = o0, st[1].out = o1, st[2].out = o2, st[3].out = o3;
+}
+
+// The loop built twice: for any x86-64, and with BMI2's shifts by a register
+// other than CL, which leave that register free for a stream's state. The
+// machine picks one; both decode the same.
+void interleavedSteps4Plain(char const* who, DecodeBook const& book, unsigned char const* code,
+                            std::size_t code_bytes, StreamState* st)
+{
+  interleavedSteps4Body(who, book, code, code_bytes, st);
+}
+
+#if defined(__x86_64__) && !defined(__BMI2__)
+__attribute__((target("bmi2"))) void interleavedSteps4Bmi2(char const* who, DecodeBook const& book,
+                                                           unsigned char const* code,
+                                                           std::size_t code_bytes, StreamState* st)
+{
+  interleavedSteps4Body(who, book, code, code_bytes, st);
+}
+
+bool const kHaveBmi2 = __builtin_cpu_supports("bmi2");
+#endif
+
+void interleavedSteps4(char const* who, DecodeBook const& book, unsigned char const* code,
+                       std::size_t code_bytes, StreamState* st)
+{
+#if defined(__x86_64__) && !defined(__BMI2__)
+  if (kHaveBmi2) return interleavedSteps4Bmi2(who, book, code, code_bytes, st);
+#endif
+  interleavedSteps4Plain(who, book, code, code_bytes, st);
+}
+
 template <unsigned N>
 void interleaved(char const* who, DecodeBook const* const* books, unsigned char const* code,
                  std::size_t code_bytes, StreamState* st)
 {
-  if (std::all_of(books, books + N, [&](DecodeBook const* b) { return b == books[0]; }))
-    interleavedSteps<N, true>(who, books, code, code_bytes, st);
+  if (N == 4 && std::all_of(books, books + N, [&](DecodeBook const* b) { return b == books[0]; }))
+    interleavedSteps4(who, *books[0], code, code_bytes, st);
   else
-    interleavedSteps<N, false>(who, books, code, code_bytes, st);
+    interleavedSteps<N>(who, books, code, code_bytes, st);
 }
 
 }  // namespace
