@@ -383,12 +383,18 @@ TEST(KT30ExpCompressJob, EveryRunEndLogsAndWritesTheStatisticsOfTheWholeJob)
     }
     std::ostringstream text;
     text << keeper;
-    std::string message = "%MSG-Info STATS: " + text.str();
-    message.pop_back();  // the message's own newline ends the line
-    expected_messages.push_back(message);
+    // The header names the module and the run whose end it is.
+    expected_messages.push_back("%MSG-i STATS:  KT30ExpCompress:pod1720 endRun run: " + std::to_string(4 + run) +
+                                "\n" + text.str() + "%MSG\n");
     expected_bins.push_back(keeper.bins());
   }
-  EXPECT_EQ(linesStartingWith(r.err, "%MSG-Info STATS:"), expected_messages) << r.err;
+  std::vector<std::string> messages;
+  for (auto at = r.err.find("%MSG-i STATS:"); at != std::string::npos; at = r.err.find("%MSG-i STATS:", at + 1)) {
+    auto const end = r.err.find("\n%MSG\n", at);
+    ASSERT_NE(end, std::string::npos) << r.err;
+    messages.push_back(r.err.substr(at, end + 6 - at));
+  }
+  EXPECT_EQ(messages, expected_messages) << r.err;
   EXPECT_NE(expected_messages[0], expected_messages[1]);
 
   std::vector<std::string> bins_files;

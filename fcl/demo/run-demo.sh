@@ -45,19 +45,34 @@ product_bytes() {
     awk '/^    / { bytes[$1] += $2 } END { for (p in bytes) print bytes[p], p }' | sort -k2
 }
 
+# message_texts CATEGORY FILE: for every Info message of CATEGORY in FILE, the
+# label of the module that issued it and its first line of text. A message is
+# a header line "%MSG-i CATEGORY:  type:label transition run: R", its text
+# and a closing "%MSG".
+message_texts() {
+  awk -v header="%MSG-i $1:" '
+    $1 " " $2 == header { split($3, module, ":"); getline text; printf "  %-15s %s\n", module[2], text }
+  ' "$2"
+}
+
 stage_exp_compress() {
   echo "Simulating $events events and compressing them with pod, subexp0 and subexp1 ..."
   run_job exp_compress -n "$events"
   echo "STATS (code size over payload size, mean and standard deviation, per compressor):"
   # One message per compressor at the end of the run, in configuration order.
-  grep '^%MSG-Info STATS: ' exp_compress.err | sed 's/^%MSG-Info STATS: //' |
-    paste -d ' ' <(printf '  %-12s\n' "${EXP_COMPRESSORS[@]}") -
+  local stats
+  stats=$(message_texts STATS exp_compress.err)
+  if [ "$(wc -l <<< "$stats")" -ne "${#EXP_COMPRESSORS[@]}" ]; then
+    echo "expected ${#EXP_COMPRESSORS[@]} STATS messages in $work/exp_compress.err" >&2
+    exit 1
+  fi
+  echo "$stats"
 }
 
 # report_comparisons NAME N: prints the FragmentCompare results of job NAME
 # and stops the demo unless N comparisons agreed.
 report_comparisons() {
-  grep 'FragmentCompare' "$1.err" | sed 's/^%MSG-Info FragmentCompare: /  /'
+  message_texts FragmentCompare "$1.err"
   local agreed
   agreed=$(grep -c ' agree in ' "$1.err" || true)
   if [ "$agreed" -ne "$2" ]; then

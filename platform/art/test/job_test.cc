@@ -249,6 +249,79 @@ physics: { analyzers: { a: { module_type: FwTestAnalyzer log_messages: true } } 
   EXPECT_NE(bad.err.find("loud"), std::string::npos) << bad.err;
 }
 
+// Each destination takes what its own threshold and category limits let
+// through: the file from WARNING up, one FwTest message at most; standard
+// output ERROR only; standard error, not configured, nothing.
+TEST(Job, MessageDestinationsFromServicesMessage)
+{
+  std::string const job = R"(
+source: { module_type: EmptyEvent maxEvents: 1 }
+physics: { analyzers: { a: { module_type: FwTestAnalyzer log_messages: true } } e: [ a ] }
+services.message.destinations: {
+  log: { type: "file" filename: "job.log" threshold: "WARNING" categories: { FwTest: { limit: 1 } } }
+  console: { type: "cout" threshold: "error" }
+}
+)";
+  JobRunner runner;
+  auto const r = runner.run(job);
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(runner.readFile("job.log"), "%MSG-w FwTest:  FwTestAnalyzer:a beginJob\nwarning from a\n%MSG\n");
+  EXPECT_NE(r.out.find("%MSG-e FwTest:  FwTestAnalyzer:a beginJob\nerror from a\n%MSG\n"), std::string::npos)
+    << r.out;
+  EXPECT_EQ(r.out.find("warning from a"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("from a"), std::string::npos) << r.err;
+
+  struct Refused {
+    std::string settings;
+    std::string expected;
+  };
+  std::vector<Refused> const refused = {
+    {R"(destinations: { d: { type: "syslog" } })",
+     R"(services.message.destinations.d.type: unsupported message destination type "syslog")"},
+    {R"(destinations: { d: { type: "cerr" reportEvery: 10 } })", "services.message.destinations.d.reportEvery"},
+    {R"(destinations: { d: { type: "file" } })", "services.message.destinations.d.filename"},
+    {R"(file: "x.log" destinations: { d: { type: "cerr" } })", R"("file" and "destinations" cannot be used together)"},
+    {R"(destinations: { d: { type: "cerr" threshold: "loud" } })", "services.message.destinations.d.threshold"},
+  };
+  for (auto const& c : refused) {
+    auto const bad = runner.run(job + "services.message: { " + c.settings + " }");
+    EXPECT_EQ(bad.exitStatus, 1) << c.settings;
+    EXPECT_NE(bad.err.find(c.expected), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("Configuration"), std::string::npos) << bad.err;
+  }
+}
+
+// Each message's header names the module that issued it, by type and label,
+// and the transition with its run, subrun and event, so that two instances
+// of one module type are told apart.
+TEST(Job, MessageHeaderNamesTheModuleAndTheRunSubRunAndEvent)
+{
+  JobRunner runner;
+  auto const r = runner.run(R"(
+source: { module_type: EmptyEvent maxEvents: 2 firstRun: 7 firstSubRun: 3 }
+physics: {
+  analyzers: {
+    first: { module_type: FwTestAnalyzer log_transitions: true }
+    second: { module_type: FwTestAnalyzer log_transitions: true }
+  }
+  e: [ first, second ]
+})");
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  std::string expected;
+  for (char const* label : {"first", "second"})
+    expected += std::string{"%MSG-i FwTest:  FwTestAnalyzer:"} + label + " beginRun run: 7\nbeginRun seen\n%MSG\n";
+  for (char const* event : {"1", "2"})
+    for (char const* label : {"first", "second"})
+      expected += std::string{"%MSG-i FwTest:  FwTestAnalyzer:"} + label + " event run: 7 subRun: 3 event: " + event +
+                  "\nevent seen\n%MSG\n";
+  std::string messages;
+  std::istringstream lines{r.err};
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("%MSG-i FwTest:", 0) == 0 || line.find(" seen") != std::string::npos || line == "%MSG")
+      messages += line + '\n';
+  EXPECT_EQ(messages, expected) << r.err;
+}
+
 namespace {
   struct FailureCase {
     char const* name;

@@ -1,49 +1,28 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "messagefacility/MessageLogger/MessageCapture.h"
+#include "messagefacility/MessageLogger/MessageContext.h"
+
+#include "Emit.h"
 
 #include "cetlib_except/exception.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <fstream>
-#include <iostream>
-#include <mutex>
 
 namespace mf {
 
 namespace {
 
-// Where messages go. One lock guards the destination and the capture stack,
-// so that each message is written whole.
-struct Destination {
-  std::mutex mutex;
-  std::ofstream file; // used when open, standard error otherwise
-  std::vector<ScopedCapture*> captures;
-};
+thread_local MessageContext t_context;
 
-Destination& destination()
+std::string lowered(std::string text)
 {
-  static Destination* d = new Destination; // never destroyed: logging may run during exit
-  return *d;
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
 }
 
-std::atomic<Severity> g_threshold{Severity::Info};
-
-void emit(Severity severity, std::string const& category, std::string const& text, bool verbatim)
-{
-  Destination& d = destination();
-  std::lock_guard<std::mutex> lock{d.mutex};
-  if (!d.captures.empty()) {
-    d.captures.back()->record(CapturedMessage{severity, category, text});
-    return;
-  }
-  std::string line = verbatim ? text : "%MSG-" + std::string{severityName(severity)} + " " + category + ": " + text;
-  if (line.empty() || line.back() != '\n')
-    line += '\n';
-  std::ostream& out = d.file.is_open() ? static_cast<std::ostream&>(d.file) : std::cerr;
-  out << line << std::flush;
-}
+// The header's severity mark: "%MSG-i" for Info, and so on.
+char severityLetter(Severity s) { return static_cast<char>(std::tolower(static_cast<unsigned char>(severityName(s)[0]))); }
 
 } // namespace
 
@@ -60,40 +39,44 @@ char const* severityName(Severity s)
 
 Severity severityFromName(std::string const& name)
 {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (Severity s : {Severity::Debug, Severity::Info, Severity::Warning, Severity::Error}) {
-    std::string candidate = severityName(s);
-    std::transform(candidate.begin(), candidate.end(), candidate.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower == candidate)
+  std::string const wanted = lowered(name);
+  for (Severity s : {Severity::Debug, Severity::Info, Severity::Warning, Severity::Error})
+    if (wanted == lowered(severityName(s)))
       return s;
-  }
   throw cet::exception("Configuration") << "unknown message severity \"" << name
                                         << "\" (expected DEBUG, INFO, WARNING or ERROR)";
 }
 
-void setThreshold(Severity s) { g_threshold = s; }
-
-Severity threshold() { return g_threshold; }
-
-void setOutputFile(std::string const& path)
+std::string formatted(CapturedMessage const& m)
 {
-  Destination& d = destination();
-  std::lock_guard<std::mutex> lock{d.mutex};
-  if (d.file.is_open())
-    d.file.close();
-  if (path.empty())
-    return;
-  d.file.clear();
-  d.file.open(path, std::ios::out | std::ios::trunc);
-  if (!d.file.is_open())
-    throw cet::exception("Configuration") << "cannot open message file \"" << path << "\"";
+  std::string out;
+  if (!m.verbatim) {
+    out = std::string{"%MSG-"} + severityLetter(m.severity) + ' ' + m.category + ": ";
+    for (auto const* part : {&m.module, &m.transition, &m.position})
+      if (!part->empty())
+        out += ' ' + *part;
+    while (out.back() == ' ')
+      out.pop_back();
+    out += '\n';
+  }
+  out += m.text;
+  if (out.empty() || out.back() != '\n')
+    out += '\n';
+  if (!m.verbatim)
+    out += "%MSG\n";
+  return out;
 }
+
+ScopedContext::ScopedContext(MessageContext const& context) : previous_{t_context} { t_context = context; }
+
+ScopedContext::~ScopedContext() { t_context = previous_; }
+
+MessageContext const& currentContext() { return t_context; }
 
 namespace detail {
 
 MessageBuilder::MessageBuilder(Severity severity, std::string const& category, bool verbatim)
-  : severity_{severity}, category_{category}, verbatim_{verbatim}, enabled_{severity >= g_threshold.load()}
+  : severity_{severity}, category_{category}, verbatim_{verbatim}, enabled_{severity >= threshold()}
 {}
 
 MessageBuilder::~MessageBuilder()
@@ -101,7 +84,9 @@ MessageBuilder::~MessageBuilder()
   if (!enabled_)
     return;
   try {
-    emit(severity_, category_, text_.str(), verbatim_);
+    MessageContext const& c = t_context;
+    emit(CapturedMessage{severity_, category_, text_.str(), verbatim_, std::string{c.module},
+                         std::string{c.transition}, std::string{c.position}});
   }
   catch (...) {
     // A destructor must not throw; a message that cannot be written is lost.
@@ -124,19 +109,9 @@ MessageBuilder& MessageBuilder::operator<<(std::ios_base& (*manipulator)(std::io
 
 } // namespace detail
 
-ScopedCapture::ScopedCapture()
-{
-  Destination& d = destination();
-  std::lock_guard<std::mutex> lock{d.mutex};
-  d.captures.push_back(this);
-}
+ScopedCapture::ScopedCapture() { detail::pushCapture(this); }
 
-ScopedCapture::~ScopedCapture()
-{
-  Destination& d = destination();
-  std::lock_guard<std::mutex> lock{d.mutex};
-  d.captures.erase(std::remove(d.captures.begin(), d.captures.end(), this), d.captures.end());
-}
+ScopedCapture::~ScopedCapture() { detail::popCapture(this); }
 
 std::vector<CapturedMessage> ScopedCapture::messages() const
 {

@@ -1,4 +1,5 @@
 #include "messagefacility/MessageLogger/MessageCapture.h"
+#include "messagefacility/MessageLogger/MessageContext.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
 #include "cetlib_except/exception.h"
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -76,22 +79,112 @@ TEST_F(Messages, ThresholdDropsLowerSeverities)
   EXPECT_THROW(mf::severityFromName("loud"), cet::exception);
 }
 
-TEST_F(Messages, GoToStandardErrorWithAHeading)
+TEST_F(Messages, GoToStandardErrorWithAHeader)
 {
   ::testing::internal::CaptureStderr();
   mf::LogWarning("Category") << "text " << 3;
   mf::LogVerbatim("Category") << "plain";
   std::string const err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "%MSG-Warning Category: text 3\nplain\n");
+  EXPECT_EQ(err, "%MSG-w Category:\ntext 3\n%MSG\nplain\n");
+}
+
+// The header says which module issued the message in which transition of
+// which run, subrun or event; a nested context ends where its guard does.
+TEST_F(Messages, HeaderNamesTheModuleTransitionAndPosition)
+{
+  mf::setThreshold(mf::Severity::Debug);
+  mf::ScopedCapture capture;
+  {
+    mf::ScopedContext job{{"KT30ExpCompress:pod1720", "beginJob", ""}};
+    mf::LogInfo("STATS") << "begun";
+    {
+      mf::ScopedContext event{{"KT30ExpCompress:pod1724", "event", "run: 3 subRun: 1 event: 12"}};
+      mf::LogError("STATS") << "mean 0.5\n";
+      mf::LogVerbatim("STATS") << "verbatim stays verbatim";
+    }
+    mf::LogDebug("STATS") << "back in beginJob";
+  }
+  mf::LogWarning("framework") << "outside any module";
+
+  std::vector<std::string> const expected = {
+    "%MSG-i STATS:  KT30ExpCompress:pod1720 beginJob\nbegun\n%MSG\n",
+    "%MSG-e STATS:  KT30ExpCompress:pod1724 event run: 3 subRun: 1 event: 12\nmean 0.5\n%MSG\n",
+    "verbatim stays verbatim\n",
+    "%MSG-d STATS:  KT30ExpCompress:pod1720 beginJob\nback in beginJob\n%MSG\n",
+    "%MSG-w framework:\noutside any module\n%MSG\n",
+  };
+  auto const got = capture.messages();
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i != got.size(); ++i)
+    EXPECT_EQ(mf::formatted(got[i]), expected[i]) << i;
+  EXPECT_EQ(got[1].text, "mean 0.5\n");
+  EXPECT_EQ(got[1].module, "KT30ExpCompress:pod1724");
+  EXPECT_TRUE(mf::currentContext().module.empty());
+}
+
+// A scratch file removed at the end of the test.
+struct ScratchFile {
+  ScratchFile()
+  {
+    int const fd = ::mkstemp(path);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+  }
+  ~ScratchFile() { std::remove(path); }
+  std::string read() const
+  {
+    std::ifstream in{path};
+    return std::string{std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+  }
+  char path[32] = "/tmp/mf_test_XXXXXX";
+};
+
+// Each destination applies its own threshold and category limits: the file
+// takes warnings and errors, with "noisy" cut to two messages and "off"
+// turned off; standard output takes everything from Info up.
+TEST_F(Messages, DestinationsApplyTheirThresholdsAndLimits)
+{
+  ScratchFile log;
+  mf::DestinationConfig file;
+  file.kind = mf::DestinationConfig::Kind::File;
+  file.fileName = log.path;
+  file.threshold = mf::Severity::Warning;
+  file.categoryLimits = {{"noisy", 2}, {"off", 0}};
+  mf::DestinationConfig out;
+  out.kind = mf::DestinationConfig::Kind::StandardOutput;
+  mf::setDestinations({file, out});
+  EXPECT_EQ(mf::threshold(), mf::Severity::Info);
+
+  ::testing::internal::CaptureStdout();
+  mf::LogDebug("c") << "d";
+  mf::LogInfo("c") << "i";
+  mf::LogWarning("c") << "w";
+  for (int n = 1; n <= 3; ++n)
+    mf::LogError("noisy") << n;
+  mf::LogError("off") << "never in the file";
+  std::string const stdoutText = ::testing::internal::GetCapturedStdout();
+  mf::setOutputFile("");
+
+  EXPECT_EQ(log.read(), "%MSG-w c:\nw\n%MSG\n%MSG-e noisy:\n1\n%MSG\n%MSG-e noisy:\n2\n%MSG\n");
+  EXPECT_EQ(stdoutText, "%MSG-i c:\ni\n%MSG\n%MSG-w c:\nw\n%MSG\n%MSG-e noisy:\n1\n%MSG\n"
+                        "%MSG-e noisy:\n2\n%MSG\n%MSG-e noisy:\n3\n%MSG\n%MSG-e off:\nnever in the file\n%MSG\n");
+}
+
+TEST_F(Messages, DestinationFileThatCannotBeOpenedLeavesTheDestinationsAsTheyWere)
+{
+  mf::DestinationConfig bad;
+  bad.kind = mf::DestinationConfig::Kind::File;
+  bad.fileName = "/nonexistent-dir/messages.log";
+  EXPECT_THROW(mf::setDestinations({mf::DestinationConfig{}, bad}), cet::exception);
+  ::testing::internal::CaptureStderr();
+  mf::LogInfo("c") << "still on standard error";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "%MSG-i c:\nstill on standard error\n%MSG\n");
 }
 
 TEST_F(Messages, OutputFileTakesEveryMessageWholeFromManyThreads)
 {
-  char path[] = "/tmp/mf_test_XXXXXX";
-  int const fd = ::mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  mf::setOutputFile(path);
+  ScratchFile log;
+  mf::setOutputFile(log.path);
 
   constexpr int kThreads = 8;
   constexpr int kMessages = 200;
@@ -105,16 +198,18 @@ TEST_F(Messages, OutputFileTakesEveryMessageWholeFromManyThreads)
     th.join();
   mf::setOutputFile("");
 
-  std::ifstream in{path};
-  std::string line;
-  int lines = 0;
-  while (std::getline(in, line)) {
-    ++lines;
-    EXPECT_EQ(line.rfind("%MSG-Info thread: t", 0), 0u) << line;
-    EXPECT_EQ(line.size() - line.find(' ', line.find(" m") + 1), 41u) << line;
+  std::istringstream in{log.read()};
+  std::string header, text, close;
+  int messages = 0;
+  while (std::getline(in, header)) {
+    ++messages;
+    ASSERT_TRUE(std::getline(in, text) && std::getline(in, close));
+    EXPECT_EQ(header, "%MSG-i thread:");
+    EXPECT_EQ(text.rfind("t", 0), 0u) << text;
+    EXPECT_EQ(text.size() - text.find(' ', text.find(" m") + 1), 41u) << text;
+    EXPECT_EQ(close, "%MSG");
   }
-  EXPECT_EQ(lines, kThreads * kMessages);
-  std::remove(path);
+  EXPECT_EQ(messages, kThreads * kMessages);
 
   EXPECT_THROW(mf::setOutputFile("/nonexistent-dir/messages.log"), cet::exception);
 }

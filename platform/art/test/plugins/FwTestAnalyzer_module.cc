@@ -1,7 +1,9 @@
 // Reports the events it sees and, with "product" (an input tag), the int
 // it finds there, taken from the handle without testing it. With
 // "use_unconfigured_service" it asks for a service no job configures; with
-// "log_messages" it logs one message of each severity at beginJob.
+// "log_messages" it logs one message of each severity at beginJob; with
+// "log_transitions" one Info message "<transition> seen" at every beginRun
+// and event.
 
 #include "Trace.h"
 
@@ -21,6 +23,7 @@ namespace fwtest {
       , product_{p.get<std::string>("product", "")}
       , useUnconfiguredService_{p.get<bool>("use_unconfigured_service", false)}
       , logMessages_{p.get<bool>("log_messages", false)}
+      , logTransitions_{p.get<bool>("log_transitions", false)}
     {}
 
     void beginJob() override
@@ -36,7 +39,12 @@ namespace fwtest {
       }
     }
     void endJob() override { trace(moduleLabel(), "endJob"); }
-    void beginRun(art::Run const& r) override { trace(moduleLabel(), "beginRun " + std::to_string(r.run())); }
+    void beginRun(art::Run const& r) override
+    {
+      trace(moduleLabel(), "beginRun " + std::to_string(r.run()));
+      if (logTransitions_)
+        mf::LogInfo("FwTest") << "beginRun seen";
+    }
     void endRun(art::Run const& r) override { trace(moduleLabel(), "endRun " + std::to_string(r.run())); }
     void beginSubRun(art::SubRun const& sr) override
     {
@@ -49,6 +57,8 @@ namespace fwtest {
 
     void analyze(art::Event const& e) override
     {
+      if (logTransitions_)
+        mf::LogInfo("FwTest") << "event seen";
       std::string what = "analyze " + std::to_string(e.event());
       if (!product_.label().empty()) {
         art::Handle<int> h;
@@ -62,6 +72,7 @@ namespace fwtest {
     art::InputTag product_;
     bool useUnconfiguredService_;
     bool logMessages_;
+    bool logTransitions_;
   };
 }
 

@@ -1,6 +1,7 @@
 #include "art/Framework/Art/EventProcessor.h"
 
 #include "art/Framework/Art/JobFailure.h"
+#include "art/Framework/Art/MessageConfig.h"
 #include "art/Framework/Art/OutputsOverInputs.h"
 #include "art/Framework/Art/Schedule.h"
 #include "art/Framework/Art/ScheduleConfig.h"
@@ -25,17 +26,6 @@ namespace art {
     {
       static ModuleDescription const md{"", "framework", ""};
       return md;
-    }
-
-    // services.message: "threshold" (Debug, Info, Warning, Error) and "file".
-    void configureMessages(fhicl::ParameterSet const& services)
-    {
-      auto const message = services.get<fhicl::ParameterSet>("message", fhicl::ParameterSet{});
-      std::string text;
-      if (message.get_if_present("threshold", text))
-        mf::setThreshold(mf::severityFromName(text));
-      if (message.get_if_present("file", text))
-        mf::setOutputFile(text);
     }
 
     template <class F>
@@ -78,7 +68,7 @@ namespace art {
     withContext([] { return std::string{"the job's configuration"}; }, [&] {
       refuseOutputsOverInputs(job);
       processName_ = job.get<std::string>("process_name", "DUMMY");
-      configureMessages(job.get<fhicl::ParameterSet>("services", fhicl::ParameterSet{}));
+      mf::setDestinations(readMessageDestinations(job));
     });
     services_ = std::make_unique<Services>(job.get<fhicl::ParameterSet>("services", fhicl::ParameterSet{}), activity_);
     makeSource(job);

@@ -6,14 +6,18 @@
 #include "art/Framework/Core/ProcessingFrame.h"
 #include "art/Framework/Core/WorkerParams.h"
 #include "art/Framework/Principal/EventPrincipal.h"
+#include "art/Framework/Principal/RunPrincipal.h"
+#include "art/Framework/Principal/SubRunPrincipal.h"
 #include "art/Framework/Services/Registry/ActivityRegistry.h"
 #include "art/Utilities/PluginLoader.h"
 #include "canvas/Utilities/Exception.h"
 #include "fhiclcpp/types/ConfigurationTable.h"
+#include "messagefacility/MessageLogger/MessageContext.h"
 
 #include <algorithm>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 
 namespace art {
   namespace {
@@ -24,6 +28,18 @@ namespace art {
     std::string describe(ModuleDescription const& md)
     {
       return "module '" + md.moduleLabel() + "' (type '" + md.moduleName() + "')";
+    }
+
+    // How a module is named in the header of its messages: "type:label".
+    std::string messageName(ModuleDescription const& md) { return md.moduleName() + ":" + md.moduleLabel(); }
+
+    // "run: 1", "run: 1 subRun: 0", "run: 1 subRun: 0 event: 5".
+    template <class ID>
+    std::string positionText(ID const& id)
+    {
+      std::ostringstream text;
+      text << id;
+      return text.str();
     }
 
     // Every trigger path named in an observer's SelectEvents must exist.
@@ -75,6 +91,8 @@ namespace art {
   void Schedule::makeModule(ModuleConfig const& config, std::string const& processName)
   {
     ModuleDescription const md{config.label, config.type, processName};
+    std::string const name = messageName(md);
+    mf::ScopedContext const context{{name, to_string(Transition::Construction), {}}};
     activity_.sPreModuleTransition.invoke(md, Transition::Construction);
     withContext([&] { return describe(md) + " in construction"; }, [&] {
       PluginLibrary const library{config.type, PluginKind::module};
@@ -89,6 +107,7 @@ namespace art {
       std::shared_ptr<ModuleBase> module{library.function<MakeModule>("make_module")(config.pset, frame)};
       WorkerParams const wp{producedProducts_, resources_, ScheduleID::first(), processName};
       auto made = std::make_unique<Module>();
+      made->messageName = name;
       made->worker.reset(library.function<MakeWorker>("make_worker_from_module")(module, md, wp));
       modules_.push_back(std::move(made));
     });
@@ -104,9 +123,10 @@ namespace art {
   }
 
   template <class F>
-  void Schedule::call(Module& m, Transition t, F&& f)
+  void Schedule::call(Module& m, Transition t, std::string_view position, F&& f)
   {
     auto const& md = m.worker->description();
+    mf::ScopedContext const context{{m.messageName, to_string(t), position}};
     activity_.sPreModuleTransition.invoke(md, t);
     withContext([&] { return describe(md) + " in " + to_string(t); }, std::forward<F>(f));
     activity_.sPostModuleTransition.invoke(md, t);
@@ -115,20 +135,21 @@ namespace art {
   template <class P>
   void Schedule::forEachModule(Transition t, P& principal, void (Worker::*transition)(P&))
   {
+    auto const where = positionText(principal.id());
     for (auto& m : modules_)
-      call(*m, t, [&] { ((*m->worker).*transition)(principal); });
+      call(*m, t, where, [&] { ((*m->worker).*transition)(principal); });
   }
 
   void Schedule::beginJob()
   {
     for (auto& m : modules_)
-      call(*m, Transition::BeginJob, [&] { m->worker->beginJob(); });
+      call(*m, Transition::BeginJob, {}, [&] { m->worker->beginJob(); });
   }
 
   void Schedule::endJob()
   {
     for (auto& m : modules_)
-      call(*m, Transition::EndJob, [&] { m->worker->endJob(); });
+      call(*m, Transition::EndJob, {}, [&] { m->worker->endJob(); });
   }
 
   void Schedule::beginRun(RunPrincipal& rp) { forEachModule(Transition::BeginRun, rp, &Worker::beginRun); }
@@ -142,12 +163,12 @@ namespace art {
     forEachModule(Transition::EndSubRun, srp, &Worker::endSubRun);
   }
 
-  bool Schedule::runOnce(Module& m, EventPrincipal& ep)
+  bool Schedule::runOnce(Module& m, EventPrincipal& ep, std::string_view position)
   {
     if (m.lastEvent == eventSerial_)
       return m.lastResult;
     auto const start = std::chrono::steady_clock::now();
-    call(m, Transition::Event, [&] { m.lastResult = m.worker->doEvent(ep); });
+    call(m, Transition::Event, position, [&] { m.lastResult = m.worker->doEvent(ep); });
     m.time += std::chrono::steady_clock::now() - start;
     m.lastEvent = eventSerial_;
     ++m.visited;
@@ -159,13 +180,14 @@ namespace art {
   void Schedule::processEvent(EventPrincipal& ep)
   {
     ++eventSerial_;
+    auto const where = positionText(ep.id());
     std::vector<TriggerResults::Path> results;
     results.reserve(triggerPaths_.size());
     bool anyAccepted = triggerPaths_.empty();
     for (auto& path : triggerPaths_) {
       bool accepted = true;
       for (auto* m : path.modules)
-        if (!runOnce(*m, ep)) {
+        if (!runOnce(*m, ep, where)) {
           accepted = false;
           break;
         }
@@ -178,7 +200,7 @@ namespace art {
     ep.setTriggerResults(TriggerResults{std::move(results)});
     for (auto* m : endPathModules_)
       if (m->worker->wantsEvent(ep.triggerResults()))
-        runOnce(*m, ep);
+        runOnce(*m, ep, where);
   }
 
   void Schedule::printSummary(std::ostream& os) const

@@ -20,6 +20,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace art {
@@ -50,6 +51,7 @@ namespace art {
   private:
     struct Module {
       std::unique_ptr<Worker> worker;
+      std::string messageName;  // "type:label", in the header of its messages
       std::uint64_t visited{0};
       std::uint64_t passed{0};
       std::chrono::steady_clock::duration time{};
@@ -65,10 +67,10 @@ namespace art {
 
     void makeModule(ModuleConfig const& config, std::string const& processName);
     template <class F>
-    void call(Module& m, Transition t, F&& f);
+    void call(Module& m, Transition t, std::string_view position, F&& f);
     template <class P>
     void forEachModule(Transition t, P& principal, void (Worker::*transition)(P&));
-    bool runOnce(Module& m, EventPrincipal& ep);
+    bool runOnce(Module& m, EventPrincipal& ep, std::string_view position);
     Module* find(std::string const& label);
 
     ActivityRegistry& activity_;

@@ -6,15 +6,26 @@
 //   mf::LogInfo("Category") << "text " << 42;
 //
 // The temporary collects the text and emits it as one message when it is
-// destroyed, headed by its severity and category ("%MSG-Info Category: text").
-// LogVerbatim emits the text alone. Messages below the threshold (Info by
-// default) are dropped. Messages go to standard error unless an output file
-// is set or a test captures them (MessageCapture.h); emission is serialised,
-// so messages from several threads never interleave.
+// destroyed. A message is written with a header line giving its severity and
+// category and, while the framework runs a module, the module's type and
+// label, the transition and the run, subrun and event (MessageContext.h);
+// then the text and a closing "%MSG":
+//
+//   %MSG-i STATS:  KT30ExpCompress:pod1720 endRun run: 1
+//   <text>
+//   %MSG
+//
+// LogVerbatim emits the text alone. Each destination drops the messages
+// below its threshold (Info by default) and those of a category over its
+// limit. Without configuration there is one destination, standard error;
+// a test can capture messages instead (MessageCapture.h). Emission is
+// serialised, so messages from several threads never interleave.
 
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace mf {
 
@@ -26,12 +37,32 @@ char const* severityName(Severity s);
 // throws cet::exception "Configuration" for an unknown name.
 Severity severityFromName(std::string const& name);
 
+// Where messages go and which of them.
+struct DestinationConfig {
+  enum class Kind { StandardOutput, StandardError, File };
+  Kind kind{Kind::StandardError};
+  std::string fileName; // for a File
+  bool append{false};   // a File is truncated unless appended to
+  Severity threshold{Severity::Info};
+  // How many messages of a category are written; later ones are dropped.
+  // Negative: no limit; 0 turns the category off.
+  int defaultLimit{-1};
+  std::map<std::string, int> categoryLimits; // overrides defaultLimit
+};
+
+// Replaces every destination. Files are opened first: when one cannot be,
+// cet::exception "Configuration" names it and the destinations stay as
+// they were.
+void setDestinations(std::vector<DestinationConfig> const& destinations);
+
+// Shortcuts over the destinations: setThreshold gives every destination
+// that threshold; setOutputFile makes one file destination of `path`
+// (truncated first), or standard error again for an empty path, keeping
+// the threshold of the first destination.
 void setThreshold(Severity s);
-Severity threshold();
-// Appends messages to the file at `path` from now on (truncated first); an
-// empty path returns to standard error. Throws cet::exception
-// "Configuration" when the file cannot be opened.
 void setOutputFile(std::string const& path);
+// The lowest threshold of any destination: what a message needs to be built.
+Severity threshold();
 
 namespace detail {
 
@@ -62,7 +93,7 @@ private:
 
 } // namespace detail
 
-// One message of a fixed severity; Verbatim leaves out the heading.
+// One message of a fixed severity; Verbatim leaves out the header.
 template <Severity S, bool Verbatim>
 class Logger : public detail::MessageBuilder {
 public:
