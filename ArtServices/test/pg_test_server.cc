@@ -34,9 +34,11 @@ settings read_settings()
       throw std::runtime_error("the settings file " + path + " has no \"" + key + "\"");
     return found->second;
   };
-  return settings{value("host"),       value("port"),           value("database"),
-                  value("user"),       value("password"),       value("admin_user"),
-                  value("admin_password"), value("admin_database")};
+  return settings{value("host"),           value("port"),
+                  value("database"),       value("user"),
+                  value("password"),       value("admin_user"),
+                  value("admin_password"), value("admin_database"),
+                  value("scratch_group")};
 }
 
 std::string quoted(std::string const& value)
@@ -112,10 +114,11 @@ settings scratch_role(std::string const& name, int connection_limit)
   admin_exec("DO $$ BEGIN IF EXISTS (SELECT FROM pg_roles WHERE rolname = '" + name +
              "') THEN EXECUTE 'DROP OWNED BY " + name + " CASCADE'; EXECUTE 'DROP ROLE " +
              name + "'; END IF; END $$");
+  // Membership of the group gives the privileges; a GRANT here would update
+  // the database's and the schema's shared rows while other tests do the same.
   admin_exec("CREATE ROLE " + name + " LOGIN CONNECTION LIMIT " +
-             std::to_string(connection_limit) + " PASSWORD '" + s.password + "'");
-  admin_exec("GRANT CONNECT ON DATABASE " + s.database + " TO " + name);
-  admin_exec("GRANT USAGE ON SCHEMA calib TO " + name);
+             std::to_string(connection_limit) + " PASSWORD '" + s.password + "' IN ROLE " +
+             s.scratch_group);
   settings copy = s;
   copy.user = name;
   return copy;

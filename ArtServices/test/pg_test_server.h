@@ -20,6 +20,7 @@ struct settings {
   std::string admin_user;
   std::string admin_password;
   std::string admin_database;
+  std::string scratch_group; // role whose members may use the test database
 };
 
 using rows = std::vector<std::vector<std::string>>;
@@ -46,8 +47,9 @@ rows test_exec(std::string const& sql, std::string const& database = {});
 settings scratch_database(std::string const& name);
 
 // Creates (or re-creates) a login role with the test role's password that
-// may use the test database and its schema "calib"; connection_limit -1
-// means unlimited. Returns the settings with `user` set to it.
+// may use the test database and its schema "calib" as a member of
+// `scratch_group`, so that tests in parallel make roles without touching
+// shared privileges; connection_limit -1 means unlimited. Returns the settings with `user` set to it.
 settings scratch_role(std::string const& name, int connection_limit = -1);
 
 // The number of server connections that `user` holds, once it equals

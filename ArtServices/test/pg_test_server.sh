@@ -9,7 +9,7 @@
 # user cannot reach <dir>, into a temporary directory recorded in <dir>),
 # listens on 127.0.0.1 only at a free port, requires scram-sha-256 passwords,
 # creates the test role and database with the schema "calib" owned by that
-# role, and writes the connection settings to <settings-file> (mode 600).
+# role and a group role that may use both, and writes the connection settings to <settings-file> (mode 600).
 # stop: stops the server, removes the cluster and the settings file.
 set -euo pipefail
 
@@ -17,6 +17,11 @@ PG_BIN=${QUARLEN_PG_BIN:-/usr/lib/postgresql/15/bin}
 ADMIN_USER=quarlen_admin
 TEST_USER=quarlen_test
 TEST_DB=quarlen_test
+# Scratch roles join this group instead of being granted privileges one by
+# one: a GRANT rewrites the database's or schema's one catalogue row, and
+# tests that run in parallel would update it at once ("tuple concurrently
+# updated").
+SCRATCH_GROUP=quarlen_scratch
 
 die() { echo "pg_test_server: $*" >&2; exit 1; }
 
@@ -144,9 +149,12 @@ CONF
   PGPASSFILE=$passfile "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 \
     -h 127.0.0.1 -p "$port" -U "$ADMIN_USER" -d postgres >"$cdir/setup.log" 2>&1 <<SQL ||
 CREATE ROLE $TEST_USER LOGIN CREATEDB PASSWORD '$test_password';
+CREATE ROLE $SCRATCH_GROUP NOLOGIN;
 CREATE DATABASE $TEST_DB OWNER $TEST_USER;
+GRANT CONNECT ON DATABASE $TEST_DB TO $SCRATCH_GROUP;
 \connect $TEST_DB
 CREATE SCHEMA calib AUTHORIZATION $TEST_USER;
+GRANT USAGE ON SCHEMA calib TO $SCRATCH_GROUP;
 SQL
     { cat "$cdir/setup.log" >&2; stop_server; die "creating the test role and database failed"; }
   rm -f "$passfile"
@@ -161,6 +169,7 @@ password=$test_password
 admin_user=$ADMIN_USER
 admin_password=$admin_password
 admin_database=postgres
+scratch_group=$SCRATCH_GROUP
 SETTINGS
   )
   mv "$tmp" "$settings"
