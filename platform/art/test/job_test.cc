@@ -34,6 +34,17 @@ namespace {
     return lines;
   }
 
+  // Standard error without the framework's progress messages.
+  std::string withoutProgress(std::string err)
+  {
+    std::string const header = "%MSG-i ArtReport:\n";
+    for (auto at = err.find(header); at != std::string::npos; at = err.find(header, at)) {
+      auto const end = err.find("\n%MSG\n", at);
+      err.erase(at, end == std::string::npos ? std::string::npos : end + 6 - at);
+    }
+    return err;
+  }
+
   // The summary line of a trigger path or module, split into words.
   std::vector<std::string> reportRow(std::string const& out, std::string const& kind, std::string const& name)
   {
@@ -294,6 +305,32 @@ services.message.destinations: {
 // Each message's header names the module that issued it, by type and label,
 // and the transition with its run, subrun and event, so that two instances
 // of one module type are told apart.
+// Progress lines thin out as the count grows: the records 1 to 10, every
+// 10th to 100, every 100th to 1000; none for records 1001 to 1200.
+TEST(Job, ProgressLinesThinOutAsTheRecordCountGrows)
+{
+  JobRunner runner;
+  auto const r = runner.run(R"(
+source: { module_type: EmptyEvent maxEvents: 1200 firstRun: 5 numberEventsInSubRun: 300 }
+physics: { producers: { p: { module_type: FwTestProducer value: 1 } } t: [ p ] })");
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  std::vector<std::string> expected;
+  for (unsigned n = 1; n <= 1000; ++n) {
+    if (n > 10 && (n % 10 != 0 || (n > 100 && n % 100 != 0)))
+      continue;
+    char const* suffix = n == 1 ? "st" : n == 2 ? "nd" : n == 3 ? "rd" : "th";
+    expected.push_back("Begin processing the " + std::to_string(n) + suffix + " record. run: 5 subRun: " +
+                       std::to_string((n - 1) / 300) + " event: " + std::to_string(n));
+  }
+  std::vector<std::string> progress;
+  std::istringstream lines{r.err};
+  for (std::string line; std::getline(lines, line);)
+    if (line == "%MSG-i ArtReport:" && std::getline(lines, line))
+      progress.push_back(line);
+  EXPECT_EQ(progress, expected);
+  EXPECT_EQ(reportRow(r.out, "TrigReport", "t"), (std::vector<std::string>{"1200", "1200", "0"})) << r.out;
+}
+
 TEST(Job, MessageHeaderNamesTheModuleAndTheRunSubRunAndEvent)
 {
   JobRunner runner;
@@ -315,7 +352,7 @@ physics: {
       expected += std::string{"%MSG-i FwTest:  FwTestAnalyzer:"} + label + " event run: 7 subRun: 3 event: " + event +
                   "\nevent seen\n%MSG\n";
   std::string messages;
-  std::istringstream lines{r.err};
+  std::istringstream lines{withoutProgress(r.err)};
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("%MSG-i FwTest:", 0) == 0 || line.find(" seen") != std::string::npos || line == "%MSG")
       messages += line + '\n';
@@ -411,10 +448,11 @@ physics: { producers: { p: { value: 1 } } t: [ p ] }
     auto const r = c.fcl.empty() ? runner.runProgram("art", c.args) : runner.run(c.fcl, c.args);
     EXPECT_NE(r.exitStatus, 0) << c.name;
     EXPECT_FALSE(r.timedOut) << c.name;
-    auto const failureLines = std::count(r.err.begin(), r.err.end(), '\n');
+    auto const err = withoutProgress(r.err);
+    auto const failureLines = std::count(err.begin(), err.end(), '\n');
     EXPECT_EQ(failureLines, 1) << c.name << ":\n" << r.err;
-    EXPECT_EQ(r.err.rfind("art: job failed in ", 0), 0u) << c.name << ":\n" << r.err;
+    EXPECT_EQ(err.rfind("art: job failed in ", 0), 0u) << c.name << ":\n" << r.err;
     for (auto const& text : c.expected)
-      EXPECT_NE(r.err.find(text), std::string::npos) << c.name << ": '" << text << "' not in:\n" << r.err;
+      EXPECT_NE(err.find(text), std::string::npos) << c.name << ": '" << text << "' not in:\n" << r.err;
   }
 }

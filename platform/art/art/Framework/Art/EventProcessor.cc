@@ -28,6 +28,31 @@ namespace art {
       return md;
     }
 
+    // Progress is reported for the records 1 to 10, then every 10th up to
+    // 100, every 100th up to 1000, and so on: a few lines for any job.
+    bool reportsProgress(std::uint64_t record)
+    {
+      std::uint64_t step = 1;
+      while (record > step * 10)
+        step *= 10;
+      return record % step == 0;
+    }
+
+    // "1st", "2nd", "3rd", "4th", ..., "11th", "12th", "13th", "21st", ...
+    std::string ordinal(std::uint64_t n)
+    {
+      char const* suffix = "th";
+      if (n % 100 < 11 || n % 100 > 13) {
+        switch (n % 10) {
+          case 1: suffix = "st"; break;
+          case 2: suffix = "nd"; break;
+          case 3: suffix = "rd"; break;
+          default: break;
+        }
+      }
+      return std::to_string(n) + suffix;
+    }
+
     template <class F>
     void watching(char const* signal, F&& f)
     {
@@ -174,6 +199,8 @@ namespace art {
         closeSubRun();
         openSubRun(id.subRunID());
       }
+      if (reportsProgress(eventsRead_))
+        mf::LogInfo("ArtReport") << "Begin processing the " << ordinal(eventsRead_) << " record. " << id;
       lastEventTime_ = ep->time();
       Event const event{*ep, frameworkDescription(), nullptr};
       watching("preProcessEvent", [&] { activity_.sPreProcessEvent.invoke(event); });
