@@ -65,6 +65,13 @@ std::vector<RoundTrip> roundTrips()
   sparse.push_back(SymCode{7, 0b0, 1});
   sparse.push_back(SymCode{8, 0b10, 2});
   sparse.push_back(SymCode{9, 0b110, 3});
+  // A complete code without an escape entry: the escape takes half of a
+  // split code. Few enough escapes that the coded form beats the stored one.
+  SymTable const complete{SymCode{0, 0b0, 1}, SymCode{1, 0b1, 1}};
+  Samples mostly_known(64, 0);
+  for (std::size_t i = 3; i < mostly_known.size(); i += 9) mostly_known[i] = 1;
+  mostly_known[10] = 0x0FFF;
+  mostly_known[50] = 2;
   return {
     {"empty", {}, false, t1720},
     {"empty_diffs", {}, true, t1724d},
@@ -83,6 +90,7 @@ std::vector<RoundTrip> roundTrips()
     {"sparse_table", v1720, false, sparse},
     {"sparse_table_diffs", v1720, true, sparse},
     {"empty_table", v1720, true, SymTable{}},
+    {"complete_table_without_escape", mostly_known, false, complete},
     {"odd_sizes_multi_stream", Samples(v1720.begin(), v1720.begin() + 1027), false, t1720},
   };
 }
@@ -96,7 +104,9 @@ TEST(TableCode, RoundTrips)
     Encoder const enc(rt.table, rt.diffs);
     Decoder const dec(rt.table);
     Coded const c = encode(enc, rt.samples);
-    EXPECT_EQ(decode(dec, c, rt.samples.size(), rt.diffs), rt.samples);
+    Samples decoded;  // a refused code fails here, under the case's name
+    EXPECT_NO_THROW(decoded = decode(dec, c, rt.samples.size(), rt.diffs));
+    EXPECT_EQ(decoded, rt.samples);
     // The code is never larger than the samples stored in full.
     EXPECT_LE(c.bits, 64 + 16 * rt.samples.size());
   }
