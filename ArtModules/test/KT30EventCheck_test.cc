@@ -140,6 +140,14 @@ std::vector<HandcraftedCase> const handcraftedCases = {
   {"beyond 24 bits the counter compares the low bits, the sequence ID the whole number", 16777245,
    collection("V1720", "{ adc_values: 4 sequence_offset: -16777216 }") + ", " + collection("V1495", goodV1495), "",
    {"*** ERROR: the fragment sequence number (29) in fragment 0 does not match event number (16777245)."}, false},
+  // 8388637 is 0x80001d: bit 23, the top bit of the counter, is set.
+  {"bit 23 of the event number is compared with the counter's: matching", 8388637,
+   collection("V1720", goodV1720) + ", " + collection("V1495", goodV1495), "", {}, true},
+  {"bit 23 of the event number is compared with the counter's: differing in that bit alone", 8388637,
+   collection("V1720", "{ adc_values: 4 counter_offset: -8388608 }") + ", " + collection("V1495", goodV1495), "",
+   {"*** ERROR in event 8388637: the least significant 24 bits of the V1720 event counter in fragment 0 (0x1d) do "
+    "not match the least significant 24 bits of the event number (0x80001d)."},
+   false},
   {"trigger counter bits above the low 12 are not compared", 29,
    collection("V1720", goodV1720) + ", " + collection("V1495", "{ record: trigger counter_xor: 4294963200 }"), "",
    {}, true},
