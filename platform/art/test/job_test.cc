@@ -208,6 +208,60 @@ physics: { analyzers: { a: { module_type: FwTestAnalyzer } } e: [ a ] }
   EXPECT_NE(bad.err.find("-n needs a whole number"), std::string::npos) << bad.err;
 }
 
+// --debug-config writes the job as it would run, its include, its override
+// and the command-line options applied, and runs nothing; the file it writes
+// runs as the same job.
+TEST(Job, DebugConfigWritesTheResolvedJobWithoutRunningIt)
+{
+  JobRunner runner;
+  runner.setEnv("FHICL_FILE_PATH", runner.dir().string());
+  runner.writeFile("common.fcl", R"(
+BEGIN_PROLOG
+producer: { module_type: FwTestProducer value: 1 instance: "i" }
+END_PROLOG
+source: { module_type: EmptyEvent maxEvents: 100 numberEventsInRun: 2 }
+)");
+  std::string const job = R"(#include "common.fcl"
+process_name: TEST
+physics: {
+  producers: { p: @local::producer }
+  filters: { even: { module_type: FwTestFilter pass_every: 2 } }
+  analyzers: { a: { module_type: FwTestAnalyzer product: "p:i" } }
+  t: [ p, even ]
+  e: [ out, a ]
+}
+outputs: { out: { module_type: FwTestOutput SelectEvents: [ t ] fileName: "configured.evt" } }
+physics.producers.p.value: 5
+)";
+  std::vector<std::string> const options = {"-n", "4", "-o", "given.evt"};
+  auto withDebugConfig = options;
+  withDebugConfig.insert(withDebugConfig.end(), {"--debug-config", "resolved.fcl"});
+  auto const written = runner.run(job, withDebugConfig);
+  ASSERT_EQ(written.exitStatus, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(written.err, "");
+
+  auto const direct = runner.run(job, options);
+  auto const resolved = runner.runProgram("art", {"-c", "resolved.fcl"});
+  ASSERT_EQ(direct.exitStatus, 0) << direct.err;
+  ASSERT_EQ(resolved.exitStatus, 0) << resolved.err << runner.readFile("resolved.fcl");
+  EXPECT_EQ(traces(resolved.out), traces(direct.out));
+  EXPECT_EQ(calls(resolved.out, "out", "fileName"), std::vector<std::string>{"fileName given.evt"});
+  EXPECT_EQ(calls(resolved.out, "a", "analyze"),
+            (std::vector<std::string>{"analyze 1 value 6", "analyze 2 value 7", "analyze 1 value 6", "analyze 2 value 7"}))
+    << resolved.out;
+
+  // The job file is not overwritten, and a file that cannot be written is
+  // an error.
+  for (std::string const target : {"job.fcl", "no-such-dir/resolved.fcl"}) {
+    auto const refused = runner.run(job, {"--debug-config", target});
+    EXPECT_EQ(refused.exitStatus, 1) << target;
+    EXPECT_NE(refused.err.find("art: --debug-config: "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(target), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(runner.readFile("job.fcl"), job);
+}
+
 TEST(Job, OutputModuleSeesSelectedEventsWithTriggerResultsAndProducts)
 {
   JobRunner runner;

@@ -21,12 +21,14 @@ namespace art {
   std::string usage()
   {
     return "usage: art -c job.fcl [-s input-file ...] [-n max-events] [-o output-file] "
-           "[-T histogram-file]\n"
+           "[-T histogram-file] [--debug-config file]\n"
            "  -c, --config FILE      the job's configuration (searched along FHICL_FILE_PATH)\n"
            "  -s, --source FILE ...  input files for the source (source.fileNames)\n"
            "  -n, --nevts N          process at most N events (source.maxEvents; -1: all)\n"
            "  -o, --output FILE      file name of the job's output module\n"
            "  -T, --TFileName FILE   file of the TFileService histograms\n"
+           "  --debug-config FILE    write the configuration, with includes, overrides and these\n"
+           "                         options applied, to FILE and stop without running the job\n"
            "  -h, --help             this text\n"
            "Plug-ins are searched along ART_PLUGIN_PATH, then in ../lib beside the executable.\n";
   }
@@ -56,6 +58,8 @@ namespace art {
         result.outputFile = value();
       else if (arg == "-T" || arg == "--TFileName")
         result.histogramFile = value();
+      else if (arg == "--debug-config")
+        result.debugConfigFile = value();
       else
         throw UsageError{"unknown argument '" + arg + "'"};
     }

@@ -1,7 +1,7 @@
 #ifndef art_Framework_Art_CommandLine_h
 #define art_Framework_Art_CommandLine_h
 // The options of the art executable:
-//   art -c job.fcl [-s file ...] [-n N] [-o file] [-T file]
+//   art -c job.fcl [-s file ...] [-n N] [-o file] [-T file] [--debug-config file]
 // and how they change the job's configuration.
 
 #include "fhiclcpp/ParameterSet.h"
@@ -19,6 +19,8 @@ namespace art {
     std::optional<long long> maxEvents;
     std::optional<std::string> outputFile;
     std::optional<std::string> histogramFile;
+    // Write the resolved configuration here and stop without running.
+    std::optional<std::string> debugConfigFile;
   };
 
   // A command line that cannot be read.

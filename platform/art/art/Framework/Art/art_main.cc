@@ -1,4 +1,5 @@
-// The art executable: runs the job that a configuration file describes.
+// The art executable: runs the job that a configuration file describes, or
+// with --debug-config writes that configuration, resolved, to a file.
 // Exit status 0 when the job completes; 1 when it fails, with one message on
 // standard error saying where (module label and type, transition), the
 // exception's category and its text; 2 for a command line it cannot read.
@@ -9,7 +10,49 @@
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/make_ParameterSet.h"
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+
+namespace {
+  int refuse(std::string const& text)
+  {
+    std::cerr << "art: --debug-config: " << text << '\n';
+    return 1;
+  }
+
+  // The table in the job-file language, one definition a line, the entries
+  // of a table indented under it. Every value that is not a table is written
+  // by fhiclcpp itself, so the text reads back as the same table.
+  void writeIndented(std::ostream& out, fhicl::ParameterSet const& table, std::string const& indent)
+  {
+    for (auto const& name : table.get_names()) {
+      if (table.is_key_to_table(name)) {
+        out << indent << name << ": {\n";
+        writeIndented(out, table.get<fhicl::ParameterSet>(name), indent + "  ");
+        out << indent << "}\n";
+        continue;
+      }
+      fhicl::ParameterSet definition;
+      definition.put_value(name, *table.find_value(name));
+      out << indent << definition.to_string() << '\n';
+    }
+  }
+
+  // --debug-config: the job as it would run, includes, overrides and command
+  // line applied. The job file itself is never overwritten.
+  int writeConfiguration(fhicl::ParameterSet const& job, std::string const& configFile, std::string const& target)
+  {
+    std::error_code ec;
+    if (std::filesystem::equivalent(configFile, target, ec))
+      return refuse("'" + target + "' is the job's configuration file; name another file");
+    std::ofstream out{target};
+    writeIndented(out, job, "");
+    if (!out.flush())
+      return refuse("cannot write the configuration to '" + target + "'");
+    return 0;
+  }
+}
 
 int main(int argc, char** argv)
 {
@@ -37,6 +80,8 @@ int main(int argc, char** argv)
       [&] { return "the configuration file '" + options.configFile + "'"; },
       [&] { return fhicl::make_ParameterSet_from_file(options.configFile); });
     art::applyCommandLine(options, job);
+    if (options.debugConfigFile)
+      return writeConfiguration(job, options.configFile, *options.debugConfigFile);
     art::EventProcessor processor{job};
     processor.runToCompletion(std::cout);
     std::cout << "art: job completed, " << processor.eventsRead() << " events read\n";
