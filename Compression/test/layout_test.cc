@@ -23,6 +23,27 @@ TEST(Layout, Subexp0CodeOfDifferences)
   EXPECT_EQ(out[1] >> 24, 0u);
 }
 
+TEST(Layout, PodParameterOfARecordWithAFewLargeDifferences)
+{
+  // 128 samples rising by 3 and 6 in turns of 16 (zigzag symbols 6 and 12),
+  // with one jump up and back by 2000 (two escapes of 32 bits). Rice
+  // parameter 3 codes them in 62 x 4 + 64 x 5 + 2 x 32 bits; 2 and 4 need 64
+  // and 62 bits more, the stored form 12 bits a sample.
+  Samples s(128);
+  int v = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    int const d = i == 40 ? 2000 : i == 41 ? -2000 : (i / 16) % 2 ? 6 : 3;
+    v += d;
+    s[i] = static_cast<adc_type>(v);
+  }
+  DataVec out(test::callerWords(s.size()), 0);
+  reg_type const bits =
+    rleAndCompress(ExpFamily::Pod, s.data(), s.data() + s.size(), out.data(), out.size());
+  EXPECT_EQ(out[0] & 0xFFFFFF, 0xA2u);  // pod, coded, one stream
+  EXPECT_EQ((out[1] >> 4) & 0xF, 3u);   // the stream's first four bits
+  EXPECT_EQ(bits, 64u + 4 + 62 * 4 + 64 * 5 + 2 * 32);
+}
+
 TEST(Layout, TableCodeWithEscape)
 {
   SymTable const t = {{0, 0b0, 1}};  // the escape gets the free code "1"
