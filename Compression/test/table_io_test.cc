@@ -68,6 +68,7 @@ TEST(TableText, RefusesMalformedTablesNamingTheLine)
     {"1 2 0a\n", "code table line 1: code \"0a\" is not made of 0 and 1"},
     {"1 2 1\0\n"s, "code table line 1: code \"1\\x00\" is not made of 0 and 1"},
     {"\x01\"\\ 1 0\n"s, "code table line 1: symbol \"\\x01\\x22\\x5c\" is neither"},
+    {"~\x7f 1 0\n"s, "code table line 1: symbol \"~\\x7f\" is neither"},  // the last printable byte and DEL
     {"# dup\n5 1 0\n6 2 10\n5 2 11\n", "code table line 4: symbol 5 appears twice (line 2)"},
     {"escape 1 0\nescape 2 10\n", "code table line 2: symbol escape appears twice (line 1)"},
     {"1 2 10\n2 3 101\n", "code table line 2: code 101 of symbol 2 and code 10 of symbol 1"},
