@@ -21,36 +21,69 @@ std::string tableSourceSetting(fhicl::ParameterSet const& p, char const* key, bo
   return needed ? p.get<std::string>(key) : std::string{kNotApplicable};
 }
 
-std::string tableFilePath(std::string const& fname, std::string const& fpath)
+namespace {
+
+// Where a table file was looked for: its path, and when the search did not
+// find it, which directories were searched and what set them.
+struct TableLookup {
+  std::string path;
+  std::string missed;  // empty when found
+};
+
+TableLookup lookUpTableFile(std::string const& fname, std::string const& fpath)
 {
   using ArgType = artdaq::SimpleLookupPolicy::ArgType;
   ArgType argType = ArgType::ENV_VAR;
+  std::string origin = "the environment variable " + fpath + " named by \"table_file_path\"";
   if (std::getenv(fpath.c_str()) == nullptr) {
     if (fpath.find_first_of("/.") != std::string::npos) {
       argType = ArgType::PATH_STRING;
+      origin = "\"table_file_path\"";
     }
     else {
       // A plain name of a variable that is not set: search the working
       // directory, and leave the variable set for modules made later.
       (void)::setenv(fpath.c_str(), ".", 0);
+      origin += ", which was unset and is now \".\"";
     }
   }
   artdaq::SimpleLookupPolicy const lookup_policy(fpath, argType);
-  std::string fullPath = fname;
+  TableLookup found{fname, {}};
   try {
-    fullPath = lookup_policy(fname);
+    found.path = lookup_policy(fname);
   }
   catch (...) {
     // Not found along the path: the reader gets the plain name, relative to
     // the working directory, and reports what it cannot open.
+    char const* const value = argType == ArgType::ENV_VAR ? std::getenv(fpath.c_str()) : fpath.c_str();
+    std::string const searchPath = value != nullptr ? value : "";
+    found.missed = "searched for along " +
+                   (searchPath.empty() ? std::string{"an empty search path"} : "\"" + searchPath + "\"") +
+                   " (set by " + origin + "), then as a plain name in the working directory";
   }
-  return fullPath;
+  return found;
+}
+
+}  // namespace
+
+std::string tableFilePath(std::string const& fname, std::string const& fpath)
+{
+  return lookUpTableFile(fname, fpath).path;
 }
 
 SymTable readTableFile(std::string const& fname, std::string const& fpath, std::size_t size)
 {
   SymTable table;
-  readTable(tableFilePath(fname, fpath), table, size);
+  auto const lookup = lookUpTableFile(fname, fpath);
+  try {
+    readTable(lookup.path, table, size);
+  }
+  catch (cet::exception& e) {
+    // A file the search missed: say where it was looked for.
+    if (!lookup.missed.empty())
+      e << "; " << lookup.missed;
+    throw;
+  }
   return table;
 }
 

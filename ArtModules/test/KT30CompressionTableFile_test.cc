@@ -46,6 +46,8 @@ struct Case {
   bool in_working_directory;            // whether t.table is also in the working directory
   bool found;
   std::optional<std::string> value_after;  // of the variable; none: unset
+  // Not found: how the error says where the file was looked for.
+  char const* searched = nullptr;
 };
 
 // The table t.table lies in @/elsewhere, @/tables.d and @/vardir, and in
@@ -54,7 +56,15 @@ Case const cases[] = {
   {"unset variable: it becomes \".\", the working directory", "TARNWICK_CONFIG_PATH", std::nullopt, std::nullopt,
    true, true, "."},
   {"unset variable: only the working directory is searched", "TARNWICK_CONFIG_PATH", std::nullopt, std::nullopt,
-   false, false, "."},
+   false, false, ".",
+   "; searched for along \".\" (set by the environment variable TARNWICK_CONFIG_PATH named by \"table_file_path\", "
+   "which was unset and is now \".\"), then as a plain name in the working directory"},
+  {"a slash: a search path that misses the file", "TARNWICK_CONFIG_PATH", std::nullopt, "/nowhere:@/none", false,
+   false, std::nullopt, "; searched for along \"/nowhere:@/none\" (set by \"table_file_path\"), then"},
+  {"a variable's directories that miss the file", "KT30_TEST_TABLES", "@/none:/nowhere", "KT30_TEST_TABLES", false,
+   false, "@/none:/nowhere",
+   "; searched for along \"@/none:/nowhere\" (set by the environment variable KT30_TEST_TABLES named by "
+   "\"table_file_path\"), then"},
   {"a slash: the setting is the search path", "TARNWICK_CONFIG_PATH", std::nullopt, "/nowhere:@/elsewhere", false,
    true, std::nullopt},
   {"a dot: the setting is the search path", "tables.d", std::nullopt, "tables.d", false, true, std::nullopt},
@@ -63,7 +73,8 @@ Case const cases[] = {
   {"a variable holds a list of directories", "KT30_TEST_TABLES", "@/none:@/vardir", "KT30_TEST_TABLES", false,
    true, "@/none:@/vardir"},
   {"an existing empty variable is left alone", "KT30_TEST_TABLES", "", "KT30_TEST_TABLES", true, true, ""},
-  {"an existing empty variable searches nothing", "KT30_TEST_TABLES", "", "KT30_TEST_TABLES", false, false, ""},
+  {"an existing empty variable searches nothing", "KT30_TEST_TABLES", "", "KT30_TEST_TABLES", false, false, "",
+   "; searched for along an empty search path (set by the environment variable KT30_TEST_TABLES"},
   {"a file the search misses is read under its plain name", "TARNWICK_CONFIG_PATH", "@/none", std::nullopt, true,
    true, "@/none"},
 };
@@ -96,8 +107,11 @@ TEST(KT30CompressionTableFile, SearchPathFromTheVariableTheSettingOrTheWorkingDi
       catch (cet::exception const& e) {
         EXPECT_FALSE(c.found) << e.what();
         EXPECT_EQ(e.category(), "CodeTable");
-        // The reader was given the plain name.
-        EXPECT_NE(e.explain_self().find("\"t.table\""), std::string::npos) << e.what();
+        // The reader was given the plain name, and the error says where
+        // the file was looked for.
+        EXPECT_EQ(e.explain_self().rfind("cannot open code table file \"t.table\"; ", 0), 0u) << e.what();
+        ASSERT_NE(c.searched, nullptr);
+        EXPECT_NE(e.explain_self().find(expand(c.searched, at)), std::string::npos) << e.what();
       }
 
       char const* const after = std::getenv(c.variable);
