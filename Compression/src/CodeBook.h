@@ -49,7 +49,9 @@ struct EncodeBook {
   std::uint8_t fingerprint = 0;
 };
 
-constexpr unsigned kFastBits = 13;
+// 2^12 entries of 8 bytes: 32 KiB, so that the lookup stays in the first-level
+// cache, on which every lookup of the decode loop waits.
+constexpr unsigned kFastBits = 12;
 
 // Decoding works from a lookup of the next kFastBits bits. An entry gives up
 // to three symbols whose codes lie wholly in those bits:
