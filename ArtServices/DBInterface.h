@@ -28,7 +28,10 @@ class DBInterface : public db::interface {
 public:
   // Keys: "hostname", "database", "user", "password" (required), "port"
   // (default "5432"), "write_hostname" (default: no write server),
-  // "write_port" (default "5432"), "verbose" (default false).
+  // "write_port" (default "5432"), "verbose" (default false), and the limits
+  // on waiting for a server, in seconds: "connect_timeout" (whole seconds,
+  // default 10), "statement_timeout" (default 30), "lock_timeout" (default
+  // 10). A run number beyond an int is kept out of the lookups.
   DBInterface(const fhicl::ParameterSet& ps, art::ActivityRegistry& registry);
 
   void pre_begin_run(const art::Run& run);

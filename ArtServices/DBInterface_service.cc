@@ -5,6 +5,7 @@
 #include "art/Framework/Services/Registry/ServiceDefinitionMacros.h"
 #include "fhiclcpp/ParameterSet.h"
 
+#include <limits>
 #include <string>
 
 namespace kt30 {
@@ -18,6 +19,7 @@ struct DBInterface::settings {
   std::string database;
   std::string port;
   std::string hostname;
+  db::interface::timeouts limits;
 };
 
 DBInterface::DBInterface(const fhicl::ParameterSet& ps, art::ActivityRegistry& registry)
@@ -26,7 +28,7 @@ DBInterface::DBInterface(const fhicl::ParameterSet& ps, art::ActivityRegistry& r
 
 DBInterface::DBInterface(settings const& s, art::ActivityRegistry& registry)
   : db::interface{s.hostname, s.port,           s.database,   s.user,
-                  s.password, s.write_hostname, s.write_port, s.verbose}
+                  s.password, s.write_hostname, s.write_port, s.verbose, s.limits}
 {
   registry.sPreBeginRun.watch(this, &DBInterface::pre_begin_run);
   registry.sPostBeginRun.watch(this, &DBInterface::post_begin_run);
@@ -36,7 +38,11 @@ DBInterface::DBInterface(settings const& s, art::ActivityRegistry& registry)
 void DBInterface::pre_begin_run(const art::Run& run)
 {
   disconnect();
-  set_current_run(static_cast<int>(run.run()));
+  auto const number = run.run();
+  if (number > static_cast<art::RunNumber_t>(std::numeric_limits<int>::max()))
+    set_unrepresentable_run(number);
+  else
+    set_current_run(static_cast<int>(number));
 }
 
 void DBInterface::post_begin_run(const art::Run&)
@@ -62,6 +68,10 @@ DBInterface::settings DBInterface::read_settings(const fhicl::ParameterSet& ps)
   s.database = ps.get<std::string>("database");
   s.port = ps.get<std::string>("port", "5432");
   s.hostname = ps.get<std::string>("hostname");
+  db::interface::timeouts const defaults;
+  s.limits.connect = ps.get<int>("connect_timeout", defaults.connect);
+  s.limits.statement = ps.get<double>("statement_timeout", defaults.statement);
+  s.limits.lock = ps.get<double>("lock_timeout", defaults.lock);
   return s;
 }
 

@@ -179,20 +179,16 @@ TEST_F(Client, ErrorPrefixes)
     {"SELECT * FROM public.admin_only", "insufficient privilege: "},
     {"SELECT 1/0", "sql error: "},
     {"SELECT no_such_column FROM (SELECT 1 AS x) AS t", "syntax error: "},
-    // A text that the result table cannot split fails while it is built.
-    {"SELECT $q${a\\}$q$::text AS v", "unknown exception"},
+    // A text that the result table cannot split fails while it is built,
+    // and says why.
+    {"SELECT $q${a\\}$q$::text AS v", "unknown exception: "},
   };
   for (auto const& e : cases) {
     SCOPED_TRACE(e.sql);
     auto const [category, message] = failure([&] { c.query(e.sql, false); });
     EXPECT_EQ(category, "dbi::query");
     EXPECT_TRUE(starts_with(message, e.prefix)) << message;
-    if (std::string{e.prefix} == "unknown exception") {
-      EXPECT_EQ(message, "unknown exception");
-    }
-    else {
-      EXPECT_GT(message.size(), std::string{e.prefix}.size()); // the server's text follows
-    }
+    EXPECT_GT(message.size(), std::string{e.prefix}.size()); // the cause's text follows
   }
   // The client goes on working after each of them.
   EXPECT_EQ(c.query("SELECT 3 AS x", false).get<int>("x", 0), 3);

@@ -12,11 +12,8 @@
 
 namespace quarlen::pgtest {
 
-namespace {
-
-settings read_settings()
+settings read_settings(std::string const& path)
 {
-  std::string const path = QUARLEN_PG_SETTINGS_FILE;
   std::ifstream in{path};
   if (!in)
     throw std::runtime_error("the test PostgreSQL server is not running: no settings file " +
@@ -40,6 +37,8 @@ settings read_settings()
                   value("admin_password"), value("admin_database"),
                   value("scratch_group")};
 }
+
+namespace {
 
 std::string quoted(std::string const& value)
 {
@@ -69,7 +68,7 @@ rows run(std::string const& conninfo, std::string const& sql)
 
 settings const& server()
 {
-  static settings const s = read_settings();
+  static settings const s = read_settings(QUARLEN_PG_SETTINGS_FILE);
   return s;
 }
 
@@ -83,7 +82,11 @@ std::string connection_string(std::string const& host, std::string const& port,
 
 rows admin_exec(std::string const& sql, std::string const& database)
 {
-  auto const& s = server();
+  return admin_exec_on(server(), sql, database);
+}
+
+rows admin_exec_on(settings const& s, std::string const& sql, std::string const& database)
+{
   return run(connection_string(s.host, s.port, s.admin_user, s.admin_password,
                                database.empty() ? s.database : database),
              sql);

@@ -28,6 +28,9 @@ using rows = std::vector<std::vector<std::string>>;
 // The settings the fixture wrote for this build tree, read once.
 settings const& server();
 
+// The settings in a file that pg_test_server.sh wrote.
+settings read_settings(std::string const& path);
+
 // A libpq connection string in key='value' form.
 std::string connection_string(std::string const& host, std::string const& port,
                               std::string const& user, std::string const& password,
@@ -38,6 +41,8 @@ std::string connection_string(std::string const& host, std::string const& port,
 // database means the test database.
 rows admin_exec(std::string const& sql, std::string const& database = {});
 rows test_exec(std::string const& sql, std::string const& database = {});
+// admin_exec on the server that `s` names.
+rows admin_exec_on(settings const& s, std::string const& sql, std::string const& database = {});
 
 // Creates the database `name` afresh (dropping an old one and its
 // connections), owned by the test role, with an empty schema "calib" owned by

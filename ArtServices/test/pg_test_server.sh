@@ -11,6 +11,8 @@
 # creates the test role and database with the schema "calib" owned by that
 # role and a group role that may use both, and writes the connection settings to <settings-file> (mode 600).
 # stop: stops the server, removes the cluster and the settings file.
+# halt, resume: stops the server and starts it again with its cluster kept,
+# for tests of a server that goes away; pid: prints the server's process id.
 set -euo pipefail
 
 PG_BIN=${QUARLEN_PG_BIN:-/usr/lib/postgresql/15/bin}
@@ -25,7 +27,7 @@ SCRATCH_GROUP=quarlen_scratch
 
 die() { echo "pg_test_server: $*" >&2; exit 1; }
 
-[[ $# -eq 3 ]] || die "usage: $0 start|stop <dir> <settings-file>"
+[[ $# -eq 3 ]] || die "usage: $0 start|stop|halt|resume|pid <dir> <settings-file>"
 action=$1
 dir=$2
 settings=$3
@@ -179,5 +181,10 @@ SETTINGS
 case $action in
   start) start_server ;;
   stop) stop_server; echo "pg_test_server: stopped" ;;
+  halt) as_server_user "$PG_BIN/pg_ctl" stop -D "$(cluster_dir)/data" -m fast -w >/dev/null ;;
+  resume)
+    as_server_user "$PG_BIN/pg_ctl" start -D "$(cluster_dir)/data" -l "$(cluster_dir)/server.log" \
+      -w -t 60 >/dev/null ;;
+  pid) head -n 1 "$(cluster_dir)/data/postmaster.pid" ;;
   *) die "unknown action '$action' (start or stop)" ;;
 esac
