@@ -1,5 +1,7 @@
 #include "DataSet.h"
 
+#include "art_persistency/FileFormat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -30,6 +32,10 @@ DataSet readRawSamples(std::string const& path, unsigned sample_bits, std::size_
   std::vector<unsigned char> const bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error(path + ": read error");
   if (bytes.empty()) throw std::runtime_error(path + ": no samples");
+  // An event file would be benchmarked as noise without a word: refuse it.
+  if (bytes.size() >= sizeof art::eventfile::fileMagic &&
+      std::equal(std::begin(art::eventfile::fileMagic), std::end(art::eventfile::fileMagic), bytes.begin()))
+    throw std::runtime_error(path + ": an event file, not raw 16-bit samples; give a file of samples alone");
   if (bytes.size() % 2 != 0) throw std::runtime_error(path + ": odd number of bytes, not 16-bit samples");
 
   std::vector<Record> records;

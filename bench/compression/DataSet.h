@@ -25,7 +25,8 @@ struct DataSet {
 // `record_samples` (the last one may be shorter). The first `training_share`
 // of the records (at least one, and never all) train the tables; the rest
 // are coded. Throws std::runtime_error naming the file when it can't be
-// read, has an odd byte count or holds fewer than two records.
+// read, is an event file, has an odd byte count or holds fewer than two
+// records.
 DataSet readRawSamples(std::string const& path, unsigned sample_bits, std::size_t record_samples,
                        double training_share);
 

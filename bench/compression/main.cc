@@ -14,6 +14,10 @@ using namespace quarlen::bench;
 
 namespace {
 
+// What is being measured, on standard error as it goes, so that a run of
+// half a minute is not silent; the results stay alone on standard output.
+std::ostream& progress() { return std::cerr << "bench-compression: "; }
+
 DataSetReport benchmark(DataSet const& set, Options const& options) {
   DataSetReport report;
   report.name = set.name;
@@ -27,7 +31,10 @@ DataSetReport benchmark(DataSet const& set, Options const& options) {
   report.entropy_differences = entropyBits(differences);
   report.prefix_samples = optimalPrefixCodeBits(samples, options.max_code_length);
   report.prefix_differences = optimalPrefixCodeBits(differences, options.max_code_length);
-  for (auto& codec : makeCodecs(set, options.max_code_length, options.codecs)) report.codecs.push_back(measureCodec(*codec, set, options.timing));
+  for (auto& codec : makeCodecs(set, options.max_code_length, options.codecs)) {
+    progress() << set.name << ": measuring " << codec->name() << std::endl;
+    report.codecs.push_back(measureCodec(*codec, set, options.timing));
+  }
   report.targets = checkTargets(report.codecs, report.entropy_samples, report.entropy_differences);
   return report;
 }
@@ -50,7 +57,13 @@ int main(int argc, char** argv) {
   try {
     std::vector<DataSetReport> reports;
     if (!options.json) printTimingNote(std::cout, options.timing);
+    progress() << (options.raw_file ? "reading " + *options.raw_file
+                                    : "simulating " + std::to_string(options.training_events + options.events) +
+                                          " events per board model")
+               << std::endl;
     for (DataSet const& set : loadDataSets(options)) {
+      progress() << set.name << ": " << set.codedSamples() << " samples in " << set.coded.size()
+                 << " records coded, " << set.training.size() << " records train the tables" << std::endl;
       reports.push_back(benchmark(set, options));
       if (!options.json) {
         printTable(std::cout, reports.back());

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ std::vector<std::string> const kExpectedCodecs = {"table", "table diffs", "pod",
 struct RunResult {
   int status;
   std::string out;
+  std::string err;
 };
 
 std::string quoted(std::string const& s) {
@@ -38,18 +40,21 @@ std::string quoted(std::string const& s) {
   return q + "'";
 }
 
-RunResult runBench(std::vector<std::string> const& args) {
+// Standard error goes to `err_file` and is read back from it.
+RunResult runBench(std::vector<std::string> const& args, fs::path const& err_file) {
   char const* build = std::getenv("QUARLEN_BUILD_DIR");
   std::string cmd = quoted(std::string(build ? build : ".") + "/bin/bench-compression");
   for (std::string const& a : args) cmd += " " + quoted(a);
-  cmd += " 2>&1";
+  cmd += " 2>" + quoted(err_file.string());
   FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return {-1, "popen failed"};
-  RunResult r{0, {}};
+  if (!pipe) return {-1, "popen failed", {}};
+  RunResult r{0, {}, {}};
   char buf[4096];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
   int const raw = pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream err(err_file);
+  r.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
   return r;
 }
 
@@ -83,11 +88,15 @@ protected:
     return writeFile("noise.raw", bytes);
   }
 
+  RunResult run(std::vector<std::string> const& args) const { return runBench(args, dir_ / "stderr.txt"); }
+
   fs::path dir_;
 };
 
+// The results alone on standard output; on standard error, as it goes, what
+// is being measured: every codec of every data set.
 void expectAllLossless(RunResult const& r, std::vector<std::string> const& data_sets) {
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   nlohmann::json const j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j.at("data_sets").size(), data_sets.size());
   for (std::size_t i = 0; i < data_sets.size(); ++i) {
@@ -102,26 +111,31 @@ void expectAllLossless(RunResult const& r, std::vector<std::string> const& data_
       EXPECT_FALSE(c.contains("error")) << name << ": " << c.dump();
       EXPECT_GT(c.at("bits_per_sample").get<double>(), 0) << name;
     }
-    for (std::string const& want : kExpectedCodecs)
+    for (std::string const& want : kExpectedCodecs) {
       EXPECT_NE(std::find(seen.begin(), seen.end(), want), seen.end()) << set["name"] << " lacks " << want;
+      std::string const line = "bench-compression: " + set.at("name").get<std::string>() + ": measuring " + want + "\n";
+      EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    }
   }
 }
 
 }  // namespace
 
 TEST_F(BenchCompression, EveryCodecIsLosslessOnSimulatedFragments) {
-  expectAllLossless(runBench({"--quick", "--json"}), {"V1720", "V1724"});
+  expectAllLossless(run({"--quick", "--json"}), {"V1720", "V1724"});
 }
 
 TEST_F(BenchCompression, EveryCodecIsLosslessOnRawSamples) {
   std::string const file = writeNoise(20000);
-  expectAllLossless(runBench({"--quick", "--json", "--raw", file, "--bits", "12", "--record-samples", "3000"}),
+  expectAllLossless(run({"--quick", "--json", "--raw", file, "--bits", "12", "--record-samples", "3000"}),
                     {file});
 }
 
 TEST_F(BenchCompression, RefusesBadCommandLines) {
   std::string const file = writeNoise(100);
   std::string const odd = writeFile("odd.raw", {1, 2, 3});
+  // The start of an event file: its magic bytes, then a version.
+  std::string const events = writeFile("run.events", {'Q', 'R', 'L', 'E', 'V', 'T', '\r', '\n', 1, 0, 0, 0});
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -134,12 +148,13 @@ TEST_F(BenchCompression, RefusesBadCommandLines) {
            {{"--codec", "zstd -2", "--raw", file, "--bits", "12", "--record-samples", "10"}, "no codec 'zstd -2'"},
            {{"--raw", (dir_ / "missing.raw").string(), "--bits", "12"}, "cannot open"},
            {{"--raw", odd, "--bits", "12"}, "odd number of bytes"},
+           {{"--raw", events, "--bits", "12"}, "an event file, not raw 16-bit samples"},
            {{"--raw", file, "--bits", "12"}, "fewer than two records"},
            {{"--frobnicate"}, "unknown option"},
        }) {
-    RunResult const r = runBench(c.args);
-    EXPECT_EQ(r.status, 2) << c.message << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    RunResult const r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.message << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
 
