@@ -243,4 +243,60 @@ TEST_F(Service, RunWatchesSetTheRunAndDropConnections)
   EXPECT_EQ(db.query("SELECT 3 AS x", false).get<int>("x", 0), 3);
 }
 
+// The limits on waiting reach every session of the client as its server's
+// settings; values that would lift them are refused.
+TEST_F(Service, TimeoutKeys)
+{
+  struct limits_case {
+    keys extra;
+    char const* statement_timeout; // as the server shows it
+    char const* lock_timeout;
+  };
+  limits_case const cases[] = {
+    {{}, "30s", "10s"},
+    {{{"statement_timeout", "0.5"}, {"lock_timeout", "0.25"}, {"connect_timeout", "3"}},
+     "500ms", "250ms"},
+  };
+  for (auto const& l : cases) {
+    kt30::DBInterface db{pset(with(keys_for(server()), l.extra)), registry_};
+    EXPECT_EQ(db.query("SHOW statement_timeout", false).get<std::string>("statement_timeout", 0),
+              l.statement_timeout);
+    EXPECT_EQ(db.query("SHOW lock_timeout", false).get<std::string>("lock_timeout", 0),
+              l.lock_timeout);
+  }
+  for (keys const& refused : {keys{{"connect_timeout", "0"}}, keys{{"statement_timeout", "0"}},
+                              keys{{"lock_timeout", "-1"}}}) {
+    SCOPED_TRACE(refused.begin()->first);
+    EXPECT_EQ(failure([&] { kt30::DBInterface{pset(with(keys_for(server()), refused)), registry_}; })
+                .first,
+              "dbi::dbi");
+  }
+}
+
+// A run number past the largest int is not wrapped around into another
+// run's lookup.
+TEST_F(Service, RunBeyondAnIntIsRefusedByTheLookups)
+{
+  auto const s = quarlen::pgtest::scratch_database("dbinterface_big_run");
+  quarlen::pgtest::test_exec(
+    "CREATE TABLE calib.compression_symtables (run integer, v1720 text);"
+    "INSERT INTO calib.compression_symtables VALUES (0, 'of run 0'), (5, 'of run 5')",
+    s.database);
+  kt30::DBInterface db{pset(keys_for(s)), registry_};
+  art::ModuleDescription const md;
+  auto const begin_run = [&](art::RunNumber_t number) {
+    art::RunPrincipal principal{art::RunID{number}};
+    registry_.sPreBeginRun.invoke(art::Run{principal, md, nullptr});
+  };
+
+  begin_run(3000000000u);
+  EXPECT_EQ(db.current_run(), -1);
+  EXPECT_EQ(failure([&] { db.latest("calib.compression_symtables", ""); }),
+            std::make_pair(std::string{"dbi::query"},
+                           std::string{"run 3000000000 is beyond the largest run number the "
+                                       "lookups hold, 2147483647"}));
+  begin_run(2147483647u); // the largest that is held
+  EXPECT_EQ(db.latest("calib.compression_symtables", "").get<std::string>("v1720", 0), "of run 5");
+}
+
 } // namespace
