@@ -103,8 +103,19 @@ SymTable readTableFromRows(std::function<db::result()> const& fetch, std::string
   SymTable table;
   try {
     db::result const r = fetch();
-    if (!r.check_cell(column, 0)) {
+    // A NULL cell reads as empty text, which the reader would take for a
+    // table without entries: it is no table, as a missing row is.
+    if (!r.check_cell(column, 0) || r.get<std::string>(column, 0).empty()) {
       throw cet::exception("DBError") << "no data for " << column << "@compression_symtables";
+    }
+    // Rows that disagree leave the table to the order the server returns
+    // them in.
+    for (std::size_t row = 1; row < r.rows(); ++row) {
+      if (r.get<std::string>(column, row) != r.get<std::string>(column, 0)) {
+        throw cet::exception("DBError")
+          << r.rows() << " rows of run " << (r.check_cell("run", 0) ? r.get<std::string>("run", 0) : "?")
+          << " in compression_symtables hold different tables in " << column;
+      }
     }
     std::istringstream text{r.get<std::string>(column, 0)};
     readTable(text, table, 4096);

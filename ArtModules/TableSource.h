@@ -45,8 +45,9 @@ SymTable readTableFile(std::string const& fname, std::string const& fpath, std::
 // table comes from the database.
 bool startRun(art::RunNumber_t run, art::RunNumber_t& current_run, bool use_db_for_table);
 
-// The table in column `column` of the first row that `fetch` returns.
-// No such cell: cet::exception "DBError". A std::runtime_error from
+// The table in column `column` of the rows that `fetch` returns, which must
+// all hold the same one. No such cell, an empty (or NULL) one, or rows with
+// different tables: cet::exception "DBError". A std::runtime_error from
 // `fetch` or from reading the table is logged ("DBError", "cannot read db")
 // and rethrown; every other exception passes through unlogged.
 SymTable readTableFromRows(std::function<db::result()> const& fetch, std::string const& column);

@@ -266,6 +266,18 @@ TEST_F(DatabaseSource, FailuresAndTheirCategories)
      "DBError", "no data for v1730@compression_symtables"},
     {"no earlier run: the rows of run 0, none", "v1720", 5, [](DatabaseSource& t) { t.setTable(5, smallTable); },
      "DBError", "no data for v1720@compression_symtables"},
+    // Read as empty text, either would code the run with no table at all.
+    {"a NULL cell", "v1720", 1,
+     [](DatabaseSource& t) { t.sql("INSERT INTO calib.compression_symtables VALUES (0, 'v1', NULL)"); },
+     "DBError", "no data for v1720@compression_symtables"},
+    {"an empty cell", "v1720", 1, [](DatabaseSource& t) { t.setTable(0, ""); }, "DBError",
+     "no data for v1720@compression_symtables"},
+    {"two rows of the run with different tables", "v1720", 4,
+     [](DatabaseSource& t) {
+       t.setTable(3, smallTable);
+       t.sql(std::string{"INSERT INTO calib.compression_symtables VALUES (3, 'v1', $t$"} + otherTable + "$t$)");
+     },
+     "DBError", "2 rows of run 3 in compression_symtables hold different tables in v1720"},
     {"a cell that is not a table", "v1720", 1, [](DatabaseSource& t) { t.setTable(0, "no table"); }, "CodeTable",
      "line 1"},
     {"no such table", "v1720", 1, [](DatabaseSource& t) { t.sql("DROP TABLE calib.compression_symtables"); },
@@ -291,19 +303,6 @@ TEST_F(DatabaseSource, FailuresAndTheirCategories)
       EXPECT_EQ(messagesOf(capture, "DBError"), 0u);
       EXPECT_NO_THROW(beginRun(m, c.run));
     }
-  }
-}
-
-// An empty cell is a table without entries: every symbol is escaped.
-TEST_F(DatabaseSource, AnEmptyCellIsAnEmptyTable)
-{
-  setTable(0, "");
-  for (Kind const& kind : kinds) {
-    SCOPED_TRACE(kind.name);
-    Module m = kind.make("v1720");
-    beginRun(m, 1);
-    EXPECT_TRUE(kind.codesWith(m, ""));
-    EXPECT_FALSE(kind.codesWith(m, smallTable));
   }
 }
 
