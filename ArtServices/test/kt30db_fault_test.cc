@@ -73,7 +73,9 @@ protected:
   void TearDown() override
   {
     pause_recorder::reset();
+    // A test that failed half-way leaves the server as the next one needs it.
     server_->thaw();
+    server_->resume();
   }
 
   static rows admin(std::string const& sql, std::string const& database = db)

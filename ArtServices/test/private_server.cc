@@ -44,11 +44,15 @@ void private_server::script(char const* action) const
 void private_server::halt()
 {
   script("halt");
+  halted_ = true;
 }
 
 void private_server::resume()
 {
+  if (!halted_)
+    return;
   script("resume");
+  halted_ = false;
 }
 
 // The server's process id, from its pid file, and its children's.

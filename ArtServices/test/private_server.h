@@ -25,7 +25,7 @@ public:
   rows admin(std::string const& sql, std::string const& database = {}) const;
 
   // A clean shutdown (every connection ends) and a start on the same port
-  // with the same data.
+  // with the same data; resume() does nothing unless halted.
   void halt();
   void resume();
   // SIGSTOP and SIGCONT to the server and every backend: connections stay
@@ -42,6 +42,7 @@ private:
   std::string settings_file_;
   settings settings_;
   std::vector<int> frozen_;
+  bool halted_ = false;
 };
 
 } // namespace quarlen::pgtest
