@@ -6,6 +6,7 @@
 #include <zstd.h>
 
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 
 namespace quarlen::bench {
@@ -148,6 +149,23 @@ private:
   std::uint32_t preset_;
 };
 
+class MemcpyCodec final : public ByteCodec {
+public:
+  MemcpyCodec() : ByteCodec("memcpy") {}
+
+private:
+  std::size_t bound(std::size_t raw_bytes) const override { return raw_bytes; }
+  std::size_t compress(void const* src, std::size_t n, unsigned char* dst, std::size_t) override {
+    std::memcpy(dst, src, n);
+    return n;
+  }
+  std::size_t decompress(unsigned char const* src, std::size_t n, void* dst, std::size_t cap) override {
+    if (n > cap) fail("the copy is longer than the record");
+    std::memcpy(dst, src, n);
+    return n;
+  }
+};
+
 }  // namespace
 
 std::vector<std::unique_ptr<Codec>> makeByteCodecs() {
@@ -158,5 +176,7 @@ std::vector<std::unique_ptr<Codec>> makeByteCodecs() {
   codecs.push_back(std::make_unique<XzCodec>(6));
   return codecs;
 }
+
+std::unique_ptr<Codec> makeMemcpyCodec() { return std::make_unique<MemcpyCodec>(); }
 
 }  // namespace quarlen::bench

@@ -14,6 +14,7 @@ std::vector<std::unique_ptr<Codec>> makeCodecs(DataSet const& set, unsigned max_
   for (auto& c : makeByteCodecs()) all.push_back(std::move(c));
   // FLAC takes the samples at the ADC width when they keep to it.
   all.push_back(makeFlacCodec(set.fitsWidth() ? std::max(4u, set.sample_bits) : 16u));
+  all.push_back(makeMemcpyCodec());
   if (only.empty()) return all;
 
   for (std::string const& name : only)

@@ -12,6 +12,9 @@ namespace quarlen::bench {
 // independent buffer with the library's one-shot interface and no checksum.
 std::vector<std::unique_ptr<Codec>> makeByteCodecs();
 
+// A copy of the record's bytes each way (memcpy): what no codec can beat.
+std::unique_ptr<Codec> makeMemcpyCodec();
+
 // FLAC -8 on the samples as one mono channel of `sample_bits` bits
 // (4 to 16); samples wider than that make encode throw. libFLAC always
 // computes the stream's MD5 signature; the decoder does not check it.

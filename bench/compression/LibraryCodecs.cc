@@ -37,12 +37,6 @@ protected:
                            std::uint16_t* out_end) = 0;
 };
 
-kt30::SymTable trainTable(std::vector<Record> const& training, bool use_diffs, unsigned max_code_length) {
-  kt30::Histogram histogram(65536, 0);
-  for (Record const& r : training) kt30::addToHistogram(r.data(), r.data() + r.size(), use_diffs, histogram);
-  return kt30::buildTable(histogram, max_code_length);
-}
-
 class TableCodec final : public WordCodec {
 public:
   TableCodec(std::vector<Record> const& training, bool use_diffs, unsigned max_code_length)
@@ -92,6 +86,12 @@ private:
 };
 
 }  // namespace
+
+kt30::SymTable trainTable(std::vector<Record> const& training, bool use_diffs, unsigned max_code_length) {
+  kt30::Histogram histogram(65536, 0);
+  for (Record const& r : training) kt30::addToHistogram(r.data(), r.data() + r.size(), use_diffs, histogram);
+  return kt30::buildTable(histogram, max_code_length);
+}
 
 double optimalPrefixCodeBits(std::vector<std::uint64_t> const& histogram, unsigned max_code_length) {
   double bits = 0, symbols = 0;

@@ -4,6 +4,8 @@
 #include "Codec.h"
 #include "DataSet.h"
 
+#include "Compression/SymTable.h"
+
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,10 @@ namespace quarlen::bench {
 // and the exponential codes pod,
 // subexp0 and subexp1 at the set's ADC width.
 std::vector<std::unique_ptr<Codec>> makeLibraryCodecs(DataSet const& set, unsigned max_code_length);
+
+// The table the table code uses: built by the library from the training
+// records' samples (or differences), codes of at most max_code_length bits.
+kt30::SymTable trainTable(std::vector<Record> const& training, bool use_diffs, unsigned max_code_length);
 
 // Bits per symbol of the optimal prefix code (with codes of at most
 // max_code_length bits) that the library's builder makes for these very

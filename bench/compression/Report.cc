@@ -18,8 +18,8 @@ std::string format(char const* pattern, double value) {
 
 void row(std::ostream& out, std::string const& name, std::string const& bits, std::string const& ratio,
          std::string const& encode, std::string const& decode, std::string const& lossless) {
-  char line[128];
-  std::snprintf(line, sizeof line, "  %-16s %11s %8s %12s %12s  ", name.c_str(), bits.c_str(), ratio.c_str(),
+  char line[160];
+  std::snprintf(line, sizeof line, "  %-20s %11s %8s %12s %12s  ", name.c_str(), bits.c_str(), ratio.c_str(),
                 encode.c_str(), decode.c_str());
   std::string text = line + lossless;
   text.erase(text.find_last_not_of(' ') + 1);
@@ -63,7 +63,7 @@ void printTable(std::ostream& out, DataSetReport const& r) {
     std::string goal = t.quantity + " " + t.relation + " " + limit;
     if (!t.basis.empty()) goal += " (" + t.basis + ")";
     char line[200];
-    std::snprintf(line, sizeof line, "    %-12s %-44s measured %9s  %s\n", t.codec.c_str(), goal.c_str(),
+    std::snprintf(line, sizeof line, "    %-20s %-44s measured %9s  %s\n", t.codec.c_str(), goal.c_str(),
                   measured.c_str(), t.met ? "met" : "MISSED");
     out << line;
   }

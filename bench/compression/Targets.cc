@@ -1,6 +1,9 @@
 #include "Targets.h"
 
+#include "ModuleRows.h"
+
 #include <algorithm>
+#include <sstream>
 
 namespace quarlen::bench {
 namespace {
@@ -9,6 +12,11 @@ constexpr double kTableSpeedMBps = 2000;
 constexpr double kPodSpeedMBps = 1500;
 constexpr double kTableEntropyFactor = 1.01;
 constexpr double kPodEntropyMarginBits = 0.5;
+// Coding speed against the reference compressor's, as multiples of it.
+constexpr double kTableDiffsEncodeTimes = 10, kTableDiffsDecodeTimes = 4;
+constexpr double kExpEncodeTimes = 9, kExpDecodeTimes = 3.5;
+// A module's producer call against its bare coder.
+constexpr double kModuleShare = 0.95;
 
 CodecResult const* find(std::vector<CodecResult> const& results, std::string const& name) {
   auto it = std::find_if(results.begin(), results.end(), [&](CodecResult const& r) { return r.codec == name; });
@@ -37,6 +45,21 @@ void checkSpeeds(std::vector<TargetCheck>& out, CodecResult const& r, double flo
   check(out, r, "decode MB/s", r.decode_mb_per_s, ">", rival->decode_mb_per_s, rival->codec);
 }
 
+std::string times(double factor, std::string const& basis) {
+  std::ostringstream text;
+  text << factor << " x " << basis;
+  return text.str();
+}
+
+// Speeds of r at least `factor` times those of `base`.
+void checkMultiples(std::vector<TargetCheck>& out, CodecResult const& r, CodecResult const& base,
+                    double encode_factor, double decode_factor) {
+  check(out, r, "encode MB/s", r.encode_mb_per_s, ">=", encode_factor * base.encode_mb_per_s,
+        times(encode_factor, base.codec));
+  check(out, r, "decode MB/s", r.decode_mb_per_s, ">=", decode_factor * base.decode_mb_per_s,
+        times(decode_factor, base.codec));
+}
+
 }  // namespace
 
 std::vector<TargetCheck> checkTargets(std::vector<CodecResult> const& results, double entropy_samples,
@@ -59,6 +82,16 @@ std::vector<TargetCheck> checkTargets(std::vector<CodecResult> const& results, d
           "H(diffs) + 0.5");
     checkSpeeds(checks, *r, kPodSpeedMBps, nullptr);
   }
+  if (reference) {
+    if (CodecResult const* r = find(results, kTableDiffsCodec))
+      checkMultiples(checks, *r, *reference, kTableDiffsEncodeTimes, kTableDiffsDecodeTimes);
+    for (char const* family : {kPodCodec, "subexp0", "subexp1"})
+      if (CodecResult const* r = find(results, family))
+        checkMultiples(checks, *r, *reference, kExpEncodeTimes, kExpDecodeTimes);
+  }
+  for (CodecResult const& bare : results)
+    if (CodecResult const* module = find(results, moduleRowName(bare.codec)))
+      checkMultiples(checks, *module, bare, kModuleShare, kModuleShare);
   return checks;
 }
 

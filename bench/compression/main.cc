@@ -4,6 +4,7 @@
 #include "DataSources.h"
 #include "Entropy.h"
 #include "LibraryCodecs.h"
+#include "ModuleRows.h"
 #include "Options.h"
 #include "Report.h"
 
@@ -35,6 +36,9 @@ DataSetReport benchmark(DataSet const& set, Options const& options) {
     progress() << set.name << ": measuring " << codec->name() << std::endl;
     report.codecs.push_back(measureCodec(*codec, set, options.timing));
   }
+  auto const starting = [&](std::string const& row) { progress() << set.name << ": measuring " << row << std::endl; };
+  for (CodecResult& row : measureModules(set, options.max_code_length, report.codecs, options.timing, starting))
+    report.codecs.push_back(std::move(row));
   report.targets = checkTargets(report.codecs, report.entropy_samples, report.entropy_differences);
   return report;
 }

@@ -25,8 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> const kExpectedCodecs = {"table", "table diffs", "pod",   "subexp0", "subexp1", "zstd -1",
-                                                  "zstd -3", "zstd -19",   "lz4",   "zlib -6", "xz -6",   "flac -8"};
+std::vector<std::string> const kExpectedCodecs = {
+  "table",        "table diffs",        "pod",        "subexp0",        "subexp1",        "zstd -1",
+  "zstd -3",      "zstd -19",           "lz4",        "zlib -6",        "xz -6",          "flac -8",
+  "memcpy",       "table module",       "table diffs module", "pod module", "subexp0 module", "subexp1 module"};
 
 struct RunResult {
   int status;
