@@ -16,9 +16,11 @@
 #include <pqxx/connection>
 #include <pqxx/transaction>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -217,6 +219,51 @@ TEST_F(Faults, FailuresKeepTheServersReason)
   }
   EXPECT_EQ(admin("SELECT count(*) FROM calib.doomed"), (rows{{"0"}}));
   admin("DROP TABLE calib.doomed; DROP FUNCTION calib.end_own_backend()");
+}
+
+// A server that stops answering while it commits: the client cannot know
+// whether the commit happened, and says so.
+TEST_F(Faults, AServerFrozenDuringCommitLeavesTheOutcomeUnknown)
+{
+  admin("CREATE TABLE calib.slow (x integer); ALTER TABLE calib.slow OWNER TO " + s_.user + ";"
+        "CREATE FUNCTION calib.slow_commit() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN PERFORM pg_sleep(4); RETURN NULL; END $$;"
+        "CREATE CONSTRAINT TRIGGER at_commit AFTER INSERT ON calib.slow "
+        "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION calib.slow_commit()");
+  // A statement timeout longer than the commit's work, so that only the
+  // frozen server stops it.
+  struct patient_client : kt30::db::interface {
+    explicit patient_client(settings const& s)
+      : interface{s.host, s.port, db, s.user, s.password, "", "5432", false, {2, 5, 1}}
+    {}
+  } c{s_};
+  std::thread freezer{[] {
+    // Once the backend is busy with the commit's work; a commit that never
+    // gets there fails the test below instead.
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (!admin("SELECT 1 FROM pg_stat_activity WHERE query = 'COMMIT' AND wait_event = "
+                 "'PgSleep'")
+             .empty()) {
+        server_->freeze();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }};
+  auto const [category, message] =
+    failure([&] { c.query("INSERT INTO calib.slow VALUES (1)", true); });
+  freezer.join();
+  EXPECT_EQ(category, "dbi::query");
+  EXPECT_EQ(message.rfind("no answer from " + server_name() +
+                            " within the statement timeout of 5 s and a second; whether the "
+                            "transaction was committed is unknown: ",
+                          0),
+            0u)
+    << message;
+  EXPECT_TRUE(pause_recorder::pauses.empty());
+  server_->thaw();
+  admin("DROP TABLE calib.slow; DROP FUNCTION calib.slow_commit()");
 }
 
 } // namespace
