@@ -67,6 +67,19 @@ std::string formatted(CapturedMessage const& m)
   return out;
 }
 
+std::string to_string(MessagePosition const& p)
+{
+  using Depth = MessagePosition::Depth;
+  std::string text;
+  if (p.depth >= Depth::Run)
+    text += "run: " + std::to_string(p.run);
+  if (p.depth >= Depth::SubRun)
+    text += " subRun: " + std::to_string(p.subRun);
+  if (p.depth >= Depth::Event)
+    text += " event: " + std::to_string(p.event);
+  return text;
+}
+
 ScopedContext::ScopedContext(MessageContext const& context) : previous_{t_context} { t_context = context; }
 
 ScopedContext::~ScopedContext() { t_context = previous_; }
@@ -86,7 +99,7 @@ MessageBuilder::~MessageBuilder()
   try {
     MessageContext const& c = t_context;
     emit(CapturedMessage{severity_, category_, text_.str(), verbatim_, std::string{c.module},
-                         std::string{c.transition}, std::string{c.position}});
+                         std::string{c.transition}, to_string(c.position)});
   }
   catch (...) {
     // A destructor must not throw; a message that cannot be written is lost.

@@ -95,10 +95,10 @@ TEST_F(Messages, HeaderNamesTheModuleTransitionAndPosition)
   mf::setThreshold(mf::Severity::Debug);
   mf::ScopedCapture capture;
   {
-    mf::ScopedContext job{{"KT30ExpCompress:pod1720", "beginJob", ""}};
+    mf::ScopedContext job{{"KT30ExpCompress:pod1720", "beginJob", {}}};
     mf::LogInfo("STATS") << "begun";
     {
-      mf::ScopedContext event{{"KT30ExpCompress:pod1724", "event", "run: 3 subRun: 1 event: 12"}};
+      mf::ScopedContext event{{"KT30ExpCompress:pod1724", "event", {mf::MessagePosition::Depth::Event, 3, 1, 12}}};
       mf::LogError("STATS") << "mean 0.5\n";
       mf::LogVerbatim("STATS") << "verbatim stays verbatim";
     }

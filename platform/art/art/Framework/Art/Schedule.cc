@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <iomanip>
 #include <ostream>
-#include <sstream>
 
 namespace art {
   namespace {
@@ -33,13 +32,15 @@ namespace art {
     // How a module is named in the header of its messages: "type:label".
     std::string messageName(ModuleDescription const& md) { return md.moduleName() + ":" + md.moduleLabel(); }
 
-    // "run: 1", "run: 1 subRun: 0", "run: 1 subRun: 0 event: 5".
-    template <class ID>
-    std::string positionText(ID const& id)
+    // Where a transition is, for the header of the messages issued in it.
+    mf::MessagePosition positionOf(RunID const& id) { return {mf::MessagePosition::Depth::Run, id.run()}; }
+    mf::MessagePosition positionOf(SubRunID const& id)
     {
-      std::ostringstream text;
-      text << id;
-      return text.str();
+      return {mf::MessagePosition::Depth::SubRun, id.run(), id.subRun()};
+    }
+    mf::MessagePosition positionOf(EventID const& id)
+    {
+      return {mf::MessagePosition::Depth::Event, id.run(), id.subRun(), id.event()};
     }
 
     // Every trigger path named in an observer's SelectEvents must exist.
@@ -123,7 +124,7 @@ namespace art {
   }
 
   template <class F>
-  void Schedule::call(Module& m, Transition t, std::string_view position, F&& f)
+  void Schedule::call(Module& m, Transition t, mf::MessagePosition const& position, F&& f)
   {
     auto const& md = m.worker->description();
     mf::ScopedContext const context{{m.messageName, to_string(t), position}};
@@ -135,7 +136,7 @@ namespace art {
   template <class P>
   void Schedule::forEachModule(Transition t, P& principal, void (Worker::*transition)(P&))
   {
-    auto const where = positionText(principal.id());
+    auto const where = positionOf(principal.id());
     for (auto& m : modules_)
       call(*m, t, where, [&] { ((*m->worker).*transition)(principal); });
   }
@@ -163,7 +164,7 @@ namespace art {
     forEachModule(Transition::EndSubRun, srp, &Worker::endSubRun);
   }
 
-  bool Schedule::runOnce(Module& m, EventPrincipal& ep, std::string_view position)
+  bool Schedule::runOnce(Module& m, EventPrincipal& ep, mf::MessagePosition const& position)
   {
     if (m.lastEvent == eventSerial_)
       return m.lastResult;
@@ -180,7 +181,7 @@ namespace art {
   void Schedule::processEvent(EventPrincipal& ep)
   {
     ++eventSerial_;
-    auto const where = positionText(ep.id());
+    auto const where = positionOf(ep.id());
     std::vector<TriggerResults::Path> results;
     results.reserve(triggerPaths_.size());
     bool anyAccepted = triggerPaths_.empty();

@@ -14,13 +14,13 @@
 #include "art/Framework/Core/SharedResourcesRegistry.h"
 #include "art/Framework/Core/Worker.h"
 #include "canvas/Persistency/Provenance/BranchDescription.h"
+#include "messagefacility/MessageLogger/MessageContext.h"
 
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace art {
@@ -67,10 +67,10 @@ namespace art {
 
     void makeModule(ModuleConfig const& config, std::string const& processName);
     template <class F>
-    void call(Module& m, Transition t, std::string_view position, F&& f);
+    void call(Module& m, Transition t, mf::MessagePosition const& position, F&& f);
     template <class P>
     void forEachModule(Transition t, P& principal, void (Worker::*transition)(P&));
-    bool runOnce(Module& m, EventPrincipal& ep, std::string_view position);
+    bool runOnce(Module& m, EventPrincipal& ep, mf::MessagePosition const& position);
     Module* find(std::string const& label);
 
     ActivityRegistry& activity_;
