@@ -2,6 +2,7 @@
 
 #include "LittleEndian.h"
 #include "art_persistency/Crc32c.h"
+#include "art/Utilities/UnfinishedFiles.h"
 #include "canvas/Utilities/Exception.h"
 
 #include <atomic>
@@ -26,9 +27,14 @@ RecordFileWriter::RecordFileWriter(std::string finalName) : finalName_{std::move
   std::string const stem = finalName_ + ".partial." + std::to_string(::getpid()) + ".";
   for (int attempt = 0; attempt != 100 && fd_ < 0; ++attempt) {
     partialName_ = stem + std::to_string(writersMade++);
+    // Guarded before it exists, so that a job ended at once never leaves it.
+    unfinishedEntry_ = unfinished_files::add(partialName_.c_str());
     fd_ = ::open(partialName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST)
-      break;
+    if (fd_ < 0) {
+      forgetPartial();
+      if (errno != EEXIST)
+        break;
+    }
   }
   if (fd_ < 0) {
     throw Exception{errors::FileOpenError}
@@ -79,15 +85,18 @@ void RecordFileWriter::commit()
   if (::close(fd) != 0) {
     int const error = errno;
     ::unlink(partialName_.c_str());
+    forgetPartial();
     throw Exception{errors::OtherArt} << "cannot close event file '" << partialName_
                                       << "': " << std::strerror(error) << '\n';
   }
   if (std::rename(partialName_.c_str(), finalName_.c_str()) != 0) {
     int const error = errno;
     ::unlink(partialName_.c_str());
+    forgetPartial();
     throw Exception{errors::OtherArt} << "cannot rename event file '" << partialName_ << "' to '"
                                       << finalName_ << "': " << std::strerror(error) << '\n';
   }
+  forgetPartial();
 }
 
 void RecordFileWriter::writeAll(std::uint8_t const* data, std::size_t size)
@@ -121,4 +130,11 @@ void RecordFileWriter::discard() noexcept
   ::close(fd_);
   fd_ = -1;
   ::unlink(partialName_.c_str());
+  forgetPartial();
+}
+
+void RecordFileWriter::forgetPartial() noexcept
+{
+  unfinished_files::forget(unfinishedEntry_);
+  unfinishedEntry_ = -1;
 }

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using art::test::JobResult;
 using art::test::JobRunner;
@@ -283,6 +287,88 @@ outputs: { out: { module_type: EventFileOutput fileName: "out.evt" outputCommand
     auto const r = runner.run(job, {"-o", "raw.evt"});
     EXPECT_NE(r.exitStatus, 0);
     EXPECT_NE(r.err.find("failing on purpose at event 2"), std::string::npos) << r.err;
+    EXPECT_EQ(filesStartingWith(runner, "raw.evt"), std::vector<std::string>{});
+  }
+
+  // Starts a job that writes events to raw.evt until it is stopped, its
+  // producer given `settings` too, and returns once the job has written a
+  // good part of its (partial) event file.
+  art::test::RunningJob startEndlessWriteJob(JobRunner const& runner, std::string const& settings)
+  {
+    auto running = runner.start(R"(
+process_name: WRITE
+source: { module_type: EmptyEvent numberEventsInSubRun: 40 }
+physics: {
+  producers: { maker: { module_type: EvfFragmentsProducer instances: [ TPC, PMT ] words: 512 )" +
+                                settings + R"( } }
+  make: [ maker ]
+  look: [ out ]
+}
+outputs: { out: { module_type: EventFileOutput fileName: "raw.evt" } }
+)");
+    for (int tries = 0; tries != 30000; ++tries) {
+      for (auto const& name : filesStartingWith(runner, "raw.evt.partial."))
+        if (std::error_code ec; std::filesystem::file_size(runner.path(name), ec) > (1u << 20) && !ec)
+          return running;
+      std::this_thread::sleep_for(std::chrono::milliseconds{2});
+    }
+    ADD_FAILURE() << "the job wrote no event file";
+    return running;
+  }
+
+  // The first SIGINT or SIGTERM ends the job after the event in hand: the
+  // open subrun and run are ended, the file is complete and holds every
+  // event processed, a line on standard error says so, the exit status is
+  // 128 + the signal number and no partial file is left.
+  TEST(EventFileJob, StopSignalEndsTheJobWithACompleteFile)
+  {
+    for (int const signal : {SIGINT, SIGTERM}) {
+      JobRunner runner;
+      auto running = startEndlessWriteJob(runner, "");
+      running.signal(signal);
+      auto const r = running.wait();
+      std::string const name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+
+      EXPECT_EQ(r.exitStatus, 128 + signal) << r.err;
+      std::string const said = "art: job stopped by " + name + " (signal " + std::to_string(signal) + ") after ";
+      auto const at = r.err.find(said);
+      ASSERT_NE(at, std::string::npos) << r.err;
+      auto const events = std::stoul(r.err.substr(at + said.size()));
+      EXPECT_EQ(filesStartingWith(runner, "raw.evt"), std::vector<std::string>{"raw.evt"}) << name;
+
+      auto const dump = runner.runProgram("eventfile-dump", {"raw.evt"});
+      ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+      EXPECT_EQ(eventIds(dump).size(), events) << name;
+      std::string read = readJob;
+      read.replace(read.find("instances: [ TPC, PMT ] }"), 25, "instances: [ TPC, PMT ] words: 512 }");
+      auto const back = runner.run(read, {"-s", "raw.evt"});
+      ASSERT_EQ(back.exitStatus, 0) << back.err;
+      auto const seen = traces(back.out, "check");
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), "event 1:0:1 TPC equal PMT equal"), 1);
+      EXPECT_EQ(static_cast<std::size_t>(std::count_if(seen.begin(), seen.end(), [](auto const& l) {
+                  return l.rfind("event ", 0) == 0 && l.find(" TPC equal PMT equal") != std::string::npos;
+                })),
+                events)
+        << name;
+    }
+  }
+
+  // A second signal ends the job at once, here while it is slow to finish
+  // after the first: it ends by that signal and removes its partial file.
+  TEST(EventFileJob, SecondStopSignalEndsTheJobAtOnceLeavingNoFile)
+  {
+    JobRunner runner;
+    auto running = startEndlessWriteJob(runner, "endJobPause: 120");
+    running.signal(SIGINT);
+    for (int tries = 0; tries != 30000 && running.errSoFar().find("SIGINT received") == std::string::npos; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds{2});
+    running.signal(SIGTERM);
+    auto const r = running.wait();
+
+    EXPECT_EQ(r.exitStatus, 128 + SIGTERM) << r.err;
+    EXPECT_NE(r.err.find("art: SIGINT received: the job ends after the event in hand"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("art: SIGTERM received again: the job ends at once"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("job stopped by"), std::string::npos) << r.err;
     EXPECT_EQ(filesStartingWith(runner, "raw.evt"), std::vector<std::string>{});
   }
 

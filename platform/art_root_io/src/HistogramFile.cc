@@ -1,5 +1,6 @@
 #include "art_root_io/HistogramFile.h"
 
+#include "art/Utilities/UnfinishedFiles.h"
 #include "canvas/Utilities/Exception.h"
 
 #include <nlohmann/json.hpp>
@@ -55,6 +56,8 @@ void art::HistogramFile::write(std::string const& path) const
     {"format", "quarlen-histograms"}, {"version", 1}, {"directories", std::move(directories)}};
 
   std::string const partial = path + ".partial." + std::to_string(::getpid());
+  // A job ended at once by a second stop signal removes it.
+  art::unfinished_files::Guard const guard{partial.c_str()};
   {
     std::ofstream out{partial, std::ios::trunc};
     if (!out)

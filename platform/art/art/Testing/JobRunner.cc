@@ -68,13 +68,23 @@ namespace art::test {
 
   JobResult JobRunner::run(std::string const& fcl, std::vector<std::string> const& args) const
   {
-    writeFile("job.fcl", fcl);
-    std::vector<std::string> all{"-c", "job.fcl"};
-    all.insert(all.end(), args.begin(), args.end());
-    return runProgram("art", all);
+    return start(fcl, args).wait();
   }
 
   JobResult JobRunner::runProgram(std::string const& program, std::vector<std::string> const& args) const
+  {
+    return startProgram(program, args).wait();
+  }
+
+  RunningJob JobRunner::start(std::string const& fcl, std::vector<std::string> const& args) const
+  {
+    writeFile("job.fcl", fcl);
+    std::vector<std::string> all{"-c", "job.fcl"};
+    all.insert(all.end(), args.begin(), args.end());
+    return startProgram("art", all);
+  }
+
+  RunningJob JobRunner::startProgram(std::string const& program, std::vector<std::string> const& args) const
   {
     auto const exe = (buildDir() / "bin" / program).string();
     auto const outFile = (root_ / "stdout").string();
@@ -118,6 +128,44 @@ namespace art::test {
       _exit(127);
     }
 
+    return RunningJob{pid, outFile, errFile, timeout_};
+  }
+
+  RunningJob::RunningJob(pid_t pid, fs::path out, fs::path err, std::chrono::seconds timeout)
+    : pid_{pid}, out_{std::move(out)}, err_{std::move(err)}, timeout_{timeout}
+  {
+  }
+
+  RunningJob::RunningJob(RunningJob&& other) noexcept
+    : pid_{other.pid_}, out_{std::move(other.out_)}, err_{std::move(other.err_)}, timeout_{other.timeout_}
+  {
+    other.pid_ = -1;
+  }
+
+  RunningJob::~RunningJob()
+  {
+    if (pid_ <= 0)
+      return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  void RunningJob::signal(int signal) const
+  {
+    if (pid_ <= 0 || kill(pid_, signal) != 0)
+      throw std::runtime_error{"cannot signal the job: it has ended or was never started"};
+  }
+
+  std::string RunningJob::errSoFar() const { return slurp(err_); }
+
+  JobResult RunningJob::wait()
+  {
+    if (pid_ <= 0)
+      throw std::runtime_error{"the job was already waited for"};
+    pid_t const pid = pid_;
+    pid_ = -1;
     JobResult result{-1, {}, {}};
     auto const deadline = std::chrono::steady_clock::now() + timeout_;
     int status = 0;
@@ -137,8 +185,8 @@ namespace art::test {
       result.exitStatus = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
       result.exitStatus = 128 + WTERMSIG(status);
-    result.out = slurp(outFile);
-    result.err = slurp(errFile);
+    result.out = slurp(out_);
+    result.err = slurp(err_);
     return result;
   }
 }

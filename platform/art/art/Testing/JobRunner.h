@@ -12,6 +12,8 @@
 // it). The directory is removed when the runner is destroyed, unless
 // QUARLEN_KEEP_JOB_DIRS is set.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -24,6 +26,32 @@ namespace art::test {
     std::string out;  // standard output
     std::string err;  // standard error
     bool timedOut{false};
+  };
+
+  // A program that JobRunner::start left running, so that a test can act on
+  // it (send it signals, watch its files) before it ends. Destroyed before
+  // wait(), it kills the program.
+  class RunningJob {
+  public:
+    RunningJob(RunningJob&& other) noexcept;
+    RunningJob& operator=(RunningJob&&) = delete;
+    ~RunningJob();
+
+    // Sends `signal` to the program.
+    void signal(int signal) const;
+    // What the program wrote to standard error so far.
+    std::string errSoFar() const;
+    // Waits for the program to end (killing it past the runner's timeout).
+    JobResult wait();
+
+  private:
+    friend class JobRunner;
+    RunningJob(pid_t pid, std::filesystem::path out, std::filesystem::path err, std::chrono::seconds timeout);
+
+    pid_t pid_;
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+    std::chrono::seconds timeout_;
   };
 
   class JobRunner {
@@ -48,6 +76,9 @@ namespace art::test {
     JobResult run(std::string const& fcl, std::vector<std::string> const& args = {}) const;
     // Runs build/bin/<program> args... in the job's directory.
     JobResult runProgram(std::string const& program, std::vector<std::string> const& args) const;
+    // As run and runProgram, but returns while the program runs.
+    RunningJob start(std::string const& fcl, std::vector<std::string> const& args = {}) const;
+    RunningJob startProgram(std::string const& program, std::vector<std::string> const& args) const;
 
     static std::filesystem::path buildDir();
 

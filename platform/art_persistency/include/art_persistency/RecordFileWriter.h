@@ -4,7 +4,8 @@
 //
 // The data go to "<final name>.partial.<pid>.<n>" in the same directory; commit()
 // renames it to the final name. A writer destroyed without commit() removes
-// the partial file, so an interrupted job leaves no file that looks complete.
+// the partial file, so an interrupted job leaves no file that looks complete;
+// a job ended at once by a signal removes it too (art/Utilities/UnfinishedFiles.h).
 
 #include "art_persistency/FileFormat.h"
 
@@ -39,10 +40,13 @@ namespace art::eventfile {
     void writeAll(std::uint8_t const* data, std::size_t size);
     [[noreturn]] void failWrite(char const* action) const;
     void discard() noexcept;
+    void forgetPartial() noexcept;
 
     std::string finalName_;
     std::string partialName_;
     int fd_{-1};
+    // The partial file's entry in the list a job ended at once removes.
+    int unfinishedEntry_{-1};
     std::uint64_t bytesWritten_{0};
     // The payload of the record being built, reused from record to record.
     std::vector<std::uint8_t> payload_;

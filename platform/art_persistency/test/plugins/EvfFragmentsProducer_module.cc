@@ -1,7 +1,8 @@
 // Puts one artdaq::Fragments product per name in "instances", shaped by
 // "fragments" and "words". With "unstreamable: true" it also puts a product
 // of a type no streamer knows (instance "plain"); with "failAtEvent: N" it
-// throws when it reaches event N.
+// throws when it reaches event N; with "endJobPause: S" its endJob waits S
+// seconds (a job slow to finish, for the tests that stop it by a signal).
 
 #include "EvfTestData.h"
 
@@ -11,7 +12,9 @@
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace evftest {
 
@@ -27,6 +30,7 @@ namespace evftest {
       , shape_{p.get<std::size_t>("fragments", 2), p.get<std::size_t>("words", 8)}
       , unstreamable_{p.get<bool>("unstreamable", false)}
       , failAtEvent_{p.get<unsigned>("failAtEvent", 0)}
+      , endJobPause_{p.get<unsigned>("endJobPause", 0)}
     {
       for (auto const& instance : instances_)
         produces<artdaq::Fragments>(instance);
@@ -44,11 +48,14 @@ namespace evftest {
         e.put(std::make_unique<Unstreamable>(Unstreamable{1}), "plain");
     }
 
+    void endJob() override { std::this_thread::sleep_for(std::chrono::seconds{endJobPause_}); }
+
   private:
     std::vector<std::string> instances_;
     Shape shape_;
     bool unstreamable_;
     unsigned failAtEvent_;
+    unsigned endJobPause_;
   };
 
 }

@@ -5,6 +5,7 @@
 #include "art/Framework/Art/OutputsOverInputs.h"
 #include "art/Framework/Art/Schedule.h"
 #include "art/Framework/Art/ScheduleConfig.h"
+#include "art/Framework/Art/StopSignals.h"
 #include "art/Framework/Core/InputSource.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Run.h"
@@ -183,7 +184,8 @@ namespace art {
     schedule_->beginJob();
     watching("postBeginJob", [&] { activity_.sPostBeginJob.invoke(); });
 
-    while (maxEvents_ < 0 || eventsRead_ < static_cast<std::uint64_t>(maxEvents_)) {
+    // A stop signal ends the job between events, as if the input had ended.
+    while (stopSignal() == 0 && (maxEvents_ < 0 || eventsRead_ < static_cast<std::uint64_t>(maxEvents_))) {
       auto ep = withContext([&] { return sourceContext("readNext"); }, [&] { return source_->readNext(); });
       if (!ep)
         break;

@@ -2,11 +2,13 @@
 // with --debug-config writes that configuration, resolved, to a file.
 // Exit status 0 when the job completes; 1 when it fails, with one message on
 // standard error saying where (module label and type, transition), the
-// exception's category and its text; 2 for a command line it cannot read.
+// exception's category and its text; 2 for a command line it cannot read;
+// 128 + the signal number when SIGINT or SIGTERM stopped it (StopSignals.h).
 
 #include "art/Framework/Art/CommandLine.h"
 #include "art/Framework/Art/EventProcessor.h"
 #include "art/Framework/Art/JobFailure.h"
+#include "art/Framework/Art/StopSignals.h"
 #include "cetlib_except/exception.h"
 #include "fhiclcpp/make_ParameterSet.h"
 
@@ -56,6 +58,7 @@ namespace {
 
 int main(int argc, char** argv)
 {
+  art::installStopSignalHandlers();
   art::CommandLine options;
   try {
     options = art::parseCommandLine(argc, argv);
@@ -84,6 +87,8 @@ int main(int argc, char** argv)
       return writeConfiguration(job, options.configFile, *options.debugConfigFile);
     art::EventProcessor processor{job};
     processor.runToCompletion(std::cout);
+    if (int const signal = art::stopSignal())
+      return art::reportStoppedJob(signal, processor.eventsRead());
     std::cout << "art: job completed, " << processor.eventsRead() << " events read\n";
     return 0;
   }
