@@ -69,6 +69,7 @@ std::string describe(Value const& v)
     case Value::Kind::Sequence: return "a sequence";
     case Value::Kind::Table: return "a table";
     case Value::Kind::String: return "the string \"" + v.atom + "\"";
+    case Value::Kind::Id: return "the identifier @id::" + v.atom;
     default: return "the " + std::string{kind_name(v.kind)} + " " + v.atom;
   }
 }
@@ -102,7 +103,9 @@ void append_value(std::string& out, Value const& v)
   switch (v.kind) {
     case Value::Kind::Nil: out += "nil"; break;
     case Value::Kind::Bool:
-    case Value::Kind::Number: out += v.atom; break;
+    case Value::Kind::Number:
+    case Value::Kind::Complex: out += v.atom; break;
+    case Value::Kind::Id: out += "@id::" + v.atom; break;
     case Value::Kind::String: append_quoted(out, v.atom); break;
     case Value::Kind::Sequence:
       out += '[';
@@ -143,26 +146,66 @@ bool equal(Value const& a, Value const& b)
   return true;
 }
 
+// The text a number reads from: a number's own, or that of a string or
+// identifier which is written like a number.
+bool number_text_of(Value const& v, std::string& text)
+{
+  if (v.kind == Value::Kind::Number) {
+    text = v.atom;
+    return true;
+  }
+  std::string canonical;
+  if ((v.kind == Value::Kind::String || v.kind == Value::Kind::Id) &&
+      detail::canonical_number(v.atom, canonical) != detail::NumberText::not_number) {
+    text = v.atom;
+    return true;
+  }
+  return false;
+}
+
+// The shortest text that reads back as `d`, in canonical form.
+std::string canonical_double(double d)
+{
+  if (std::isnan(d))
+    return "nan";
+  if (std::isinf(d))
+    return d < 0 ? "-infinity" : "infinity";
+  char buffer[64];
+  auto const result = std::to_chars(buffer, buffer + sizeof buffer, d);
+  std::string canonical;
+  detail::canonical_number(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), canonical);
+  return canonical;
+}
+
+double float_part(Value const& v, std::string const& key, std::string_view text)
+{
+  double d = 0;
+  switch (detail::parse_float_text(text, d)) {
+    case detail::FloatParse::ok: break;
+    case detail::FloatParse::not_number: throw_mismatch(v, key, "a number");
+    case detail::FloatParse::out_of_range: detail::throw_out_of_range(v, key, "value out of range");
+  }
+  return d;
+}
+
 } // namespace
 
 namespace detail {
 
 void decode(Value const& v, std::string const& key, bool& out)
 {
-  if (v.kind != Value::Kind::Bool)
+  bool const is_text = v.kind == Value::Kind::Bool || v.kind == Value::Kind::String || v.kind == Value::Kind::Id;
+  if (!is_text || (v.atom != "true" && v.atom != "false"))
     throw_mismatch(v, key, "a boolean");
   out = v.atom == "true";
 }
 
 void decode(Value const& v, std::string const& key, double& out)
 {
-  if (v.kind != Value::Kind::Number)
+  std::string text;
+  if (!number_text_of(v, text))
     throw_mismatch(v, key, "a number");
-  switch (parse_float_text(v.atom, out)) {
-    case FloatParse::ok: return;
-    case FloatParse::not_number: throw_mismatch(v, key, "a number");
-    case FloatParse::out_of_range: throw_out_of_range(v, key, "value out of range");
-  }
+  out = float_part(v, key, text);
 }
 
 void decode(Value const& v, std::string const& key, float& out)
@@ -174,11 +217,42 @@ void decode(Value const& v, std::string const& key, float& out)
   out = static_cast<float>(d);
 }
 
+void decode(Value const& v, std::string const& key, std::complex<double>& out)
+{
+  std::string text;
+  if (number_text_of(v, text)) {
+    out = {float_part(v, key, text), 0.0};
+    return;
+  }
+  std::optional<std::string> canonical;
+  if (v.kind == Value::Kind::Complex)
+    canonical = v.atom;
+  else if (v.kind == Value::Kind::String || v.kind == Value::Kind::Id)
+    canonical = canonical_complex(v.atom);
+  std::string_view re, im;
+  if (!canonical || !split_complex(*canonical, re, im))
+    throw_mismatch(v, key, "a complex number");
+  out = {float_part(v, key, re), float_part(v, key, im)};
+}
+
+void decode(Value const& v, std::string const& key, std::complex<float>& out)
+{
+  std::complex<double> z;
+  decode(v, key, z);
+  auto const fits = [](double d) { return !std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max(); };
+  if (!fits(z.real()) || !fits(z.imag()))
+    throw_out_of_range(v, key, "value out of range");
+  out = {static_cast<float>(z.real()), static_cast<float>(z.imag())};
+}
+
 void decode(Value const& v, std::string const& key, std::string& out)
 {
-  if (v.kind != Value::Kind::String && v.kind != Value::Kind::Number && v.kind != Value::Kind::Bool)
-    throw_mismatch(v, key, "a string");
-  out = v.atom;
+  switch (v.kind) {
+    case Value::Kind::Sequence: throw_mismatch(v, key, "a string");
+    case Value::Kind::Table: throw_mismatch(v, key, "a string");
+    case Value::Kind::Nil: out = "nil"; return;
+    default: out = v.atom;
+  }
 }
 
 void decode(Value const& v, std::string const& key, ParameterSet& out)
@@ -190,10 +264,11 @@ void decode(Value const& v, std::string const& key, ParameterSet& out)
 
 IntegerLiteral integer_literal(Value const& v, std::string const& key)
 {
-  if (v.kind != Value::Kind::Number)
+  std::string text;
+  if (!number_text_of(v, text))
     throw_mismatch(v, key, "an integer");
   IntegerLiteral lit{};
-  switch (parse_integer_text(v.atom, lit)) {
+  switch (parse_integer_text(text, lit)) {
     case IntegerParse::ok: break;
     case IntegerParse::not_integer: throw_mismatch(v, key, "an integer");
     case IntegerParse::out_of_range: throw_out_of_range(v, key, "value out of range");
@@ -217,13 +292,12 @@ Value encode(bool b) { return Value{Value::Kind::Bool, b ? "true" : "false"}; }
 
 Value encode(double d)
 {
-  if (std::isnan(d))
-    return Value{Value::Kind::Number, "nan"};
-  if (std::isinf(d))
-    return Value{Value::Kind::Number, d < 0 ? "-infinity" : "infinity"};
-  char buffer[64];
-  auto const result = std::to_chars(buffer, buffer + sizeof buffer, d);
-  return Value{Value::Kind::Number, std::string(buffer, result.ptr)};
+  return Value{Value::Kind::Number, canonical_double(d)};
+}
+
+Value encode(std::complex<double> const& z)
+{
+  return Value{Value::Kind::Complex, "(" + canonical_double(z.real()) + "," + canonical_double(z.imag()) + ")"};
 }
 
 Value encode(std::string const& s) { return Value{Value::Kind::String, s}; }
@@ -277,10 +351,11 @@ Value* ParameterSet::find_or_create(std::string const& key)
   if (!split_key(key, steps) || !std::all_of(steps.begin(), steps.end(), names_a_member_or_element))
     throw fhicl::exception(cant_find) << "malformed key \"" << key << "\"";
   // The first change a put makes holds all its later ones (a member it adds,
-  // or a nil it turns into a table), so undoing it undoes a put that fails
-  // half way and leaves the set as it was.
+  // an element it appends, or a nil it turns into a table), so undoing it
+  // undoes a put that fails half way and leaves the set as it was.
   ParameterSet* added_to = nullptr;
   std::string added_name;
+  Value* appended_to = nullptr;
   Value* nil_made_table = nullptr;
   bool changed = false;
   try {
@@ -307,6 +382,14 @@ Value* ParameterSet::find_or_create(std::string const& key)
         path += (path.empty() ? "" : ".") + step.name;
       }
       else {
+        bool const appends = current->kind == Value::Kind::Sequence && step.index == current->items.size();
+        if (appends) {
+          current->items.emplace_back();
+          if (!changed) {
+            appended_to = current;
+            changed = true;
+          }
+        }
         if (current->kind != Value::Kind::Sequence || step.index >= current->items.size())
           throw fhicl::exception(cant_find) << "cannot set key \"" << key << "\": \"" << path
                                             << "\" has no element " << step.index;
@@ -328,6 +411,8 @@ Value* ParameterSet::find_or_create(std::string const& key)
   catch (...) {
     if (added_to != nullptr)
       added_to->erase(added_name);
+    else if (appended_to != nullptr)
+      appended_to->items.pop_back();
     else if (nil_made_table != nullptr)
       *nil_made_table = Value{};
     throw;
@@ -346,6 +431,21 @@ bool ParameterSet::erase(std::string const& name)
     return false;
   names_.erase(std::find(names_.begin(), names_.end(), name));
   return true;
+}
+
+bool ParameterSet::erase_key(std::string const& key)
+{
+  std::vector<KeyStep> steps;
+  if (!split_key(key, steps) || steps.back().name.empty())
+    return false;
+  std::string const& name = steps.back().name;
+  if (steps.size() == 1)
+    return erase(name);
+  // The member's table; found through the const lookup, which walks this set.
+  Value const* parent = find_value(key.substr(0, key.size() - name.size() - 1));
+  if (parent == nullptr || parent->kind != Value::Kind::Table)
+    return false;
+  return parent->table->erase(name);
 }
 
 std::string ParameterSet::to_string() const

@@ -2,6 +2,7 @@
 
 #include "number_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -23,16 +24,6 @@ bool is_name_start(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 bool is_name_char(int c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
 bool is_word_char(int c) { return is_name_char(c) || c == '.' || c == '+' || c == '-'; }
 bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-bool is_name(std::string const& word)
-{
-  if (word.empty() || !is_name_start(static_cast<unsigned char>(word[0])))
-    return false;
-  for (char c : word)
-    if (!is_name_char(static_cast<unsigned char>(c)))
-      return false;
-  return true;
-}
 
 std::string directory_of(std::string const& path)
 {
@@ -58,11 +49,50 @@ struct Source {
   bool line_blank = true; // nothing but white space so far on this line
 };
 
-// A value and how deeply it nests.
+// A value and how deeply it nests; `erase` for the value @erase.
 struct Parsed {
   Value value;
   int depth;
+  bool erase = false;
 };
+
+using Protection = Value::Protection;
+
+// Where definitions go: the document itself (whose prolog definitions are
+// dropped at the end) or a table being read.
+struct Scope {
+  ParameterSet& table;
+  bool top;
+  bool in_prolog;
+};
+
+// Clears the protection of a value and of everything inside it: a copy made
+// by a reference or a splice is a new definition, free to be redefined.
+void unprotect(Value& v)
+{
+  v.protection = Protection::none;
+  for (auto& item : v.items)
+    unprotect(item);
+  if (v.table)
+    for (auto const& name : v.table->get_names())
+      unprotect(*v.table->find_mutable(name));
+}
+
+// The strongest protection on the way to `key`: of the value itself or of a
+// table or sequence it lies in.
+Protection protection_on_path(ParameterSet const& table, std::string const& key)
+{
+  Protection strongest = Protection::none;
+  for (std::size_t end = 0; end <= key.size(); ++end) {
+    if (end != key.size() && key[end] != '.' && key[end] != '[')
+      continue;
+    Value const* v = table.find_value(key.substr(0, end));
+    if (v == nullptr)
+      break;
+    strongest = std::max(strongest, v->protection);
+  }
+  return strongest;
+}
 
 class Reader {
 public:
@@ -76,11 +106,19 @@ public:
       if (peek() < 0)
         break;
       std::string const where = location();
+      Scope const scope{doc_, true, in_prolog};
+      if (peek() == '@') {
+        body_started_ = body_started_ || !in_prolog;
+        read_table_splice(scope, where);
+        continue;
+      }
       int steps = 0;
       std::string const path = read_key(steps);
       if (path == "BEGIN_PROLOG") {
         if (in_prolog)
           fail(where, "BEGIN_PROLOG inside a prolog");
+        if (body_started_)
+          fail(where, "BEGIN_PROLOG after the first definition outside a prolog; prologs must come first");
         in_prolog = true;
         continue;
       }
@@ -93,8 +131,8 @@ public:
       std::string const first = path.substr(0, path.find_first_of(".["));
       if (first == "BEGIN_PROLOG" || first == "END_PROLOG")
         fail(where, first + " is reserved and cannot start a key");
-      (in_prolog ? prolog_names_ : body_names_).insert(first);
-      read_definition_value(doc_, path, steps, where);
+      body_started_ = body_started_ || !in_prolog;
+      read_definition(scope, path, steps, where);
     }
     if (in_prolog)
       fail(location(), "missing END_PROLOG");
@@ -242,9 +280,12 @@ private:
       fail(where, "values nested more than " + std::to_string(kMaxNesting) + " deep");
   }
 
+  // A quoted string. In double quotes backslash escapes are read; in single
+  // quotes every character up to the closing quote stands as it is.
   std::string read_quoted()
   {
     std::string const where = location();
+    int const quote = peek();
     advance(); // the opening quote
     std::string out;
     while (true) {
@@ -252,23 +293,44 @@ private:
       if (c < 0 || c == '\n')
         fail(where, "unterminated string");
       advance();
-      if (c == '"')
+      if (c == quote)
         return out;
-      if (c != '\\') {
+      if (c != '\\' || quote == '\'') {
         out += static_cast<char>(c);
         continue;
       }
-      int const e = peek();
-      switch (e) {
+      switch (peek()) {
         case '"': out += '"'; break;
+        case '\'': out += '\''; break;
         case '\\': out += '\\'; break;
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
         case 'r': out += '\r'; break;
+        case 'a': out += '\a'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'v': out += '\v'; break;
         default: fail(location(), "unknown escape \\" + describe_next() + " in string");
       }
       advance();
     }
+  }
+
+  // '@', a name and the "::" after it if there is one: "@local::", "@nil".
+  std::string read_at_word()
+  {
+    std::string tag = "@";
+    advance();
+    while (is_name_char(peek())) {
+      tag += static_cast<char>(peek());
+      advance();
+    }
+    if (peek() == ':' && peek(1) == ':') {
+      tag += "::";
+      advance();
+      advance();
+    }
+    return tag;
   }
 
   // name ( '.' name | '[' digits ']' )*, with no blanks inside.
@@ -308,26 +370,118 @@ private:
     }
   }
 
-  // After a key: ':' and the value, stored into `table`.
-  // Returns the depth of the value.
-  int read_definition_value(ParameterSet& table, std::string const& key, int steps, std::string const& where)
+  // After a key: an optional protection, ':' and the value, defined in
+  // `scope`. Returns the depth of the value.
+  int read_definition(Scope const& scope, std::string const& key, int steps, std::string const& where)
   {
     skip_space();
+    Protection protection = Protection::none;
+    if (peek() == '@') {
+      std::string const at = location();
+      std::string const tag = read_at_word();
+      if (tag == "@protect_ignore")
+        protection = Protection::ignore;
+      else if (tag == "@protect_error")
+        protection = Protection::error;
+      else
+        fail(at, "expected ':' or a protection after \"" + key + "\", found " + tag);
+      skip_space();
+    }
     if (peek() != ':')
       fail(location(), "expected ':' after \"" + key + "\", found " + describe_next());
     advance();
-    Parsed parsed = read_value();
+    Parsed parsed = read_value(true);
     check_depth(depth_ + steps + parsed.depth, where);
+    int const depth = parsed.depth;
+    if (parsed.erase && protection != Protection::none)
+      fail(where, "\"" + key + "\" cannot be both protected and erased");
+    define(scope, key, steps, std::move(parsed), protection, where);
+    return depth;
+  }
+
+  // Stores a definition, or the erasure of one, unless a protection on its
+  // way forbids it.
+  void define(Scope const& scope, std::string const& key, int steps, Parsed parsed, Protection protection,
+              std::string const& where)
+  {
+    ParameterSet& table = scope.table;
+    switch (protection_on_path(table, key)) {
+      case Protection::none: break;
+      case Protection::ignore: return;
+      case Protection::error:
+        fail(where, "\"" + key + "\" is protected with @protect_error and cannot be " +
+                      (parsed.erase ? "erased" : "redefined"));
+    }
+    std::string const first = key.substr(0, key.find_first_of(".["));
+    bool const body = scope.top && !scope.in_prolog;
+    if (body && steps > 1 && body_names_.count(first) == 0 && prolog_names_.count(first) != 0) {
+      // A table of the prolog that the body has not defined: the body's
+      // own starts empty, without the prolog's other entries.
+      if (parsed.erase)
+        return;
+      table.erase(first);
+    }
+    if (parsed.erase) {
+      if (key.back() == ']')
+        fail(where, "@erase of a sequence element (\"" + key + "\") is not supported");
+      table.erase_key(key);
+      return;
+    }
+    parsed.value.protection = protection;
     try {
       table.put_value(key, std::move(parsed.value));
     }
     catch (fhicl::exception const& e) {
       fail(where, e.explain_self());
     }
-    return parsed.depth;
+    if (scope.top)
+      (body ? body_names_ : prolog_names_).insert(first);
   }
 
-  Parsed read_value()
+  // The value a reference names, as it is defined at this point.
+  Value const& referenced(std::string const& tag, std::string const& where, std::string& key)
+  {
+    int steps = 0;
+    key = read_key(steps);
+    Value const* target = doc_.find_value(key);
+    if (target == nullptr)
+      fail(where, tag + key + " names nothing defined before it");
+    return *target;
+  }
+
+  // A copy of a referenced value; returns its depth.
+  Parsed copy_of(Value const& target, std::string const& where)
+  {
+    Footprint const size = footprint(target);
+    count_bytes(size.bytes, where);
+    check_depth(depth_ + size.depth, where);
+    Parsed copy{target, size.depth};
+    unprotect(copy.value);
+    return copy;
+  }
+
+  // "@table::name" among the entries of a table: defines each of the named
+  // table's entries in `scope`. Returns the depth of the entries.
+  int read_table_splice(Scope const& scope, std::string const& where)
+  {
+    std::string const tag = read_at_word();
+    if (tag != "@table::")
+      fail(where, "expected a name or @table::, found " + tag);
+    std::string key;
+    Value const& target = referenced(tag, where, key);
+    if (target.kind != Value::Kind::Table)
+      fail(where, tag + key + " is a " + kind_name(target.kind) + ", not a table");
+    // A copy: defining an entry may replace the table being spliced.
+    Parsed entries = copy_of(target, where);
+    ParameterSet& table = *entries.value.table;
+    for (auto const& name : table.get_names())
+      define(scope, name, 1, Parsed{std::move(*table.find_mutable(name)), 0}, Protection::none, where);
+    return std::max(0, entries.depth - 1);
+  }
+
+  // A value; `definition` when it is the value of a definition, where
+  // @erase may stand.
+  Parsed read_value(bool definition)
   {
     skip_space();
     std::string const where = location();
@@ -337,31 +491,107 @@ private:
       return read_table();
     if (c == '[')
       return read_sequence();
-    if (c == '"') {
+    if (c == '(')
+      return read_complex();
+    if (c == '"' || c == '\'') {
       std::string text = read_quoted();
       count_bytes(text.size(), where);
       return Parsed{Value{Value::Kind::String, std::move(text)}, 0};
     }
     if (c == '@')
-      return read_reference();
+      return read_at_value(definition, where);
     if (is_word_char(c)) {
-      std::string word;
-      while (is_word_char(peek())) {
-        word += static_cast<char>(peek());
-        advance();
-      }
+      std::string word = read_word();
       count_bytes(word.size(), where);
-      if (is_number_text(word))
-        return Parsed{Value{Value::Kind::Number, std::move(word)}, 0};
+      std::string canonical;
+      switch (canonical_number(word, canonical)) {
+        case NumberText::ok: return Parsed{Value{Value::Kind::Number, std::move(canonical)}, 0};
+        case NumberText::too_wide:
+          fail(where, "number \"" + word + "\" is wider than " + std::to_string(kMaxRadixBits) +
+                        " bits, which is not supported");
+        case NumberText::not_number: break;
+      }
       if (word == "true" || word == "false")
         return Parsed{Value{Value::Kind::Bool, std::move(word)}, 0};
       if (word == "nil")
         return Parsed{Value{}, 0};
-      if (is_name(word))
+      if (std::all_of(word.begin(), word.end(), [](char ch) { return is_name_char(static_cast<unsigned char>(ch)); }))
         return Parsed{Value{Value::Kind::String, std::move(word)}, 0};
       fail(where, "invalid value \"" + word + "\" (quote strings that are not plain names)");
     }
     fail(where, "expected a value, found " + describe_next());
+  }
+
+  std::string read_word()
+  {
+    std::string word;
+    while (is_word_char(peek())) {
+      word += static_cast<char>(peek());
+      advance();
+    }
+    return word;
+  }
+
+  Parsed read_at_value(bool definition, std::string const& where)
+  {
+    std::string const tag = read_at_word();
+    if (tag == "@local::") {
+      std::string key;
+      return copy_of(referenced(tag, where, key), where);
+    }
+    if (tag == "@nil")
+      return Parsed{Value{}, 0};
+    if (tag == "@erase") {
+      if (!definition)
+        fail(where, "@erase can only be the value of a definition");
+      return Parsed{Value{}, 0, true};
+    }
+    if (tag == "@id::") {
+      std::string digits;
+      while (is_name_char(peek())) {
+        digits += static_cast<char>(peek());
+        advance();
+      }
+      bool const hex = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char ch) {
+        return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+      });
+      if (!hex)
+        fail(where, "expected hex digits after @id::, found \"" + digits + "\"");
+      count_bytes(digits.size(), where);
+      return Parsed{Value{Value::Kind::Id, std::move(digits)}, 0};
+    }
+    if (tag == "@table::")
+      fail(where, "@table:: can only stand among the entries of a table");
+    if (tag == "@sequence::")
+      fail(where, "@sequence:: can only stand among the elements of a sequence");
+    if (tag == "@protect_ignore" || tag == "@protect_error")
+      fail(where, tag + " can only stand between a name and its ':'");
+    if (tag == "@db::")
+      fail(where, "@db:: (a database reference) is not supported");
+    fail(where, tag + " is not supported");
+  }
+
+  // "(re, im)": a complex number of two real ones.
+  Parsed read_complex()
+  {
+    std::string const where = location();
+    advance(); // '('
+    std::string parts[2];
+    for (int i = 0; i != 2; ++i) {
+      skip_space();
+      std::string const at = location();
+      std::string const word = read_word();
+      if (canonical_number(word, parts[i]) != NumberText::ok)
+        fail(at, "expected a number in a complex number, found " +
+                   (word.empty() ? describe_next() : "\"" + word + "\""));
+      skip_space();
+      char const expected = i == 0 ? ',' : ')';
+      if (peek() != expected)
+        fail(location(), std::string{"expected '"} + expected + "' in a complex number, found " + describe_next());
+      advance();
+    }
+    count_bytes(parts[0].size() + parts[1].size(), where);
+    return Parsed{Value{Value::Kind::Complex, "(" + parts[0] + "," + parts[1] + ")"}, 0};
   }
 
   Parsed read_table()
@@ -370,6 +600,7 @@ private:
     advance(); // '{'
     check_depth(++depth_, where);
     ParameterSet table;
+    Scope const scope{table, false, false};
     // A member defined by a key of n steps nests n - 1 tables above its value.
     int depth = 0;
     while (true) {
@@ -379,9 +610,13 @@ private:
       if (peek() < 0)
         fail(where, "missing '}' for this '{'");
       std::string const at = location();
+      if (peek() == '@') {
+        depth = std::max(depth, read_table_splice(scope, at));
+        continue;
+      }
       int steps = 0;
       std::string const key = read_key(steps);
-      int const value_depth = read_definition_value(table, key, steps, at);
+      int const value_depth = read_definition(scope, key, steps, at);
       depth = std::max(depth, steps - 1 + value_depth);
     }
     advance(); // '}'
@@ -403,10 +638,15 @@ private:
       return Parsed{Value{std::move(items)}, 1};
     }
     while (true) {
-      Parsed element = read_value();
-      check_depth(depth_ + element.depth, where);
-      depth = std::max(depth, element.depth);
-      items.push_back(std::move(element.value));
+      skip_space();
+      if (looking_at("@sequence::"))
+        depth = std::max(depth, read_sequence_splice(items));
+      else {
+        Parsed element = read_value(false);
+        check_depth(depth_ + element.depth, where);
+        depth = std::max(depth, element.depth);
+        items.push_back(std::move(element.value));
+      }
       skip_space();
       if (peek() == ',') {
         advance();
@@ -423,22 +663,20 @@ private:
     return Parsed{Value{std::move(items)}, 1 + depth};
   }
 
-  Parsed read_reference()
+  // "@sequence::name" among the elements of a sequence: appends the named
+  // sequence's elements. Returns their depth.
+  int read_sequence_splice(std::vector<Value>& items)
   {
     std::string const where = location();
-    if (!looking_at("@local::"))
-      fail(where, "unknown reference; only @local::name is supported");
-    for (int i = 0; i != 8; ++i) // "@local::"
-      advance();
-    int steps = 0;
-    std::string const key = read_key(steps);
-    Value const* target = doc_.find_value(key);
-    if (target == nullptr)
-      fail(where, "@local::" + key + " names nothing defined before it");
-    Footprint const size = footprint(*target);
-    count_bytes(size.bytes, where);
-    check_depth(depth_ + size.depth, where);
-    return Parsed{*target, size.depth};
+    std::string const tag = read_at_word();
+    std::string key;
+    Value const& target = referenced(tag, where, key);
+    if (target.kind != Value::Kind::Sequence)
+      fail(where, tag + key + " is a " + kind_name(target.kind) + ", not a sequence");
+    Parsed elements = copy_of(target, where);
+    for (auto& element : elements.value.items)
+      items.push_back(std::move(element));
+    return std::max(0, elements.depth - 1);
   }
 
   struct Footprint {
@@ -466,6 +704,7 @@ private:
   ParameterSet doc_;
   std::set<std::string> prolog_names_;
   std::set<std::string> body_names_;
+  bool body_started_ = false;
   std::size_t bytes_ = 0;
   int depth_ = 0;
 };

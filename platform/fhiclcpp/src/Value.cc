@@ -17,6 +17,7 @@ Value::Value(Value const& other)
   , atom{other.atom}
   , items{other.items}
   , table{other.table ? std::make_unique<ParameterSet>(*other.table) : nullptr}
+  , protection{other.protection}
 {}
 
 Value::Value(Value&& other) noexcept = default;
@@ -40,6 +41,8 @@ char const* kind_name(Value::Kind kind)
     case Value::Kind::Nil: return "nil";
     case Value::Kind::Bool: return "boolean";
     case Value::Kind::Number: return "number";
+    case Value::Kind::Complex: return "complex number";
+    case Value::Kind::Id: return "identifier";
     case Value::Kind::String: return "string";
     case Value::Kind::Sequence: return "sequence";
     case Value::Kind::Table: return "table";

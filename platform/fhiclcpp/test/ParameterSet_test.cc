@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -13,7 +14,7 @@ namespace {
 
 fhicl::ParameterSet const& settings()
 {
-  static fhicl::ParameterSet const p = fhicl::make_ParameterSet_from_string(R"(
+  static fhicl::ParameterSet const p = fhicl::make_ParameterSet_from_string(R"fcl(
     flag: true
     off: false
     count: -42
@@ -40,7 +41,17 @@ fhicl::ParameterSet const& settings()
     nested: { inner: { depth: 7 } }
     modules: [{ label: m1 }, { label: m2 }]
     nothing: nil
-  )");
+    quoted_int: "32"
+    quoted_hex: '0x20'
+    quoted_float: "2.5e1"
+    quoted_bool: "true"
+    quoted_word: "yes"
+    quoted_complex: "(1, 2)"
+    padded: 007
+    z: (1.5, -2)
+    wide: 0x10000000000000000
+    ident: @id::00ff
+  )fcl");
   return p;
 }
 
@@ -73,6 +84,23 @@ TEST(ParameterSetGet, ConvertsEveryReadType)
   EXPECT_EQ(p.get<fhicl::ParameterSet>("nested").get<int>("inner.depth"), 7);
   EXPECT_EQ(p.get<int>("numbers[2]"), 3);
 
+  // Every atom converts by its text.
+  EXPECT_EQ(p.get<int>("quoted_int"), 32);
+  EXPECT_EQ(p.get<unsigned>("quoted_hex"), 32u);
+  EXPECT_DOUBLE_EQ(p.get<double>("quoted_float"), 25.0);
+  EXPECT_EQ(p.get<int>("quoted_float"), 25);
+  EXPECT_TRUE(p.get<bool>("quoted_bool"));
+  EXPECT_EQ(p.get<std::string>("flag"), "true");
+  EXPECT_EQ(p.get<std::string>("nothing"), "nil");
+  EXPECT_EQ(p.get<std::string>("padded"), "7");
+  EXPECT_EQ(p.get<std::string>("hex"), "255");
+  EXPECT_EQ(p.get<std::string>("z"), "(1.5,-2)");
+  EXPECT_EQ(p.get<std::string>("ident"), "00ff");
+  EXPECT_EQ(p.get<std::complex<double>>("z"), (std::complex<double>{1.5, -2}));
+  EXPECT_EQ(p.get<std::complex<float>>("quoted_complex"), (std::complex<float>{1, 2}));
+  EXPECT_EQ(p.get<std::complex<double>>("count"), (std::complex<double>{-42, 0}));
+  EXPECT_EQ(p.get<double>("wide"), 18446744073709551616.0);
+
   auto const modules = p.get<std::vector<fhicl::ParameterSet>>("modules");
   ASSERT_EQ(modules.size(), 2u);
   EXPECT_EQ(modules[1].get<std::string>("label"), "m2");
@@ -101,7 +129,13 @@ TEST(ParameterSetGet, BadLookupsThrowTheConfigurationErrorNamingTheKey)
     {"number as sequence", [](P const& p) { p.get<std::vector<int>>("count"); }, "type_mismatch", "count"},
     {"bad element", [](P const& p) { p.get<std::vector<int>>("mixed"); }, "type_mismatch", "mixed[1]"},
     {"number as table", [](P const& p) { p.get<fhicl::ParameterSet>("count"); }, "type_mismatch", "count"},
-    {"nil as string", [](P const& p) { p.get<std::string>("nothing"); }, "type_mismatch", "nothing"},
+    {"nil as int", [](P const& p) { p.get<int>("nothing"); }, "type_mismatch", "nothing"},
+    {"quoted word as int", [](P const& p) { p.get<int>("quoted_word"); }, "type_mismatch", "quoted_word"},
+    {"quoted word as bool", [](P const& p) { p.get<bool>("quoted_word"); }, "type_mismatch", "quoted_word"},
+    {"quoted number as bool", [](P const& p) { p.get<bool>("quoted_int"); }, "type_mismatch", "quoted_int"},
+    {"complex as double", [](P const& p) { p.get<double>("z"); }, "type_mismatch", "z"},
+    {"word as complex", [](P const& p) { p.get<std::complex<double>>("word"); }, "type_mismatch", "word"},
+    {"wide hex as uint64", [](P const& p) { p.get<std::uint64_t>("wide"); }, "type_mismatch", "wide"},
     {"fraction as int", [](P const& p) { p.get<int>("fraction"); }, "type_mismatch", "fraction"},
     {"above int8", [](P const& p) { p.get<std::int8_t>("hex"); }, "type_mismatch", "hex"},
     {"above uint32", [](P const& p) { p.get<std::uint32_t>("u32over"); }, "type_mismatch", "u32over"},
@@ -170,9 +204,10 @@ TEST(ParameterSetPut, AddsReplacesAndRoundTrips)
   p.put("flags", std::vector<bool>{true, false});
   p.put("tables", std::vector<fhicl::ParameterSet>{inner, inner});
   p.put("inner", inner);
+  p.put("z", std::complex<double>{0.1, -1e300});
 
   EXPECT_EQ(p.get_names(), (std::vector<std::string>{"module_label", "module_type", "a", "u64", "i64", "tenth",
-                                                     "tricky", "flags", "tables", "inner"}));
+                                                     "tricky", "flags", "tables", "inner", "z"}));
   EXPECT_EQ(p.get<std::string>("module_label"), "second");
   EXPECT_EQ(p.get<int>("a.b.d"), -2);
   EXPECT_EQ(p.get<fhicl::ParameterSet>("a.b").get_names(), (std::vector<std::string>{"c", "d"}));
@@ -186,6 +221,7 @@ TEST(ParameterSetPut, AddsReplacesAndRoundTrips)
   EXPECT_EQ(reread, p) << p.to_string();
   EXPECT_EQ(reread.get<std::string>("tricky"), p.get<std::string>("tricky"));
   EXPECT_EQ(reread.get<double>("tenth"), 0.1);
+  EXPECT_EQ(reread.get<std::complex<double>>("z"), (std::complex<double>{0.1, -1e300}));
 
   // A path through a value that is not a table is refused, naming the key.
   try {

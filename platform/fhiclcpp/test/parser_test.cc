@@ -16,10 +16,31 @@ struct Document {
   std::string expected; // to_string() of the result
 };
 
+// Every valid text gives the expected set, and that set's text form reads
+// back as the same set.
+void expect_documents(std::vector<Document> const& cases)
+{
+  for (auto const& c : cases) {
+    fhicl::ParameterSet read;
+    try {
+      read = fhicl::make_ParameterSet_from_string(c.text);
+    }
+    catch (fhicl::exception const& e) {
+      ADD_FAILURE() << c.text << " -> " << e.what();
+      continue;
+    }
+    std::string const text = read.to_string();
+    EXPECT_EQ(text, c.expected) << c.text;
+    fhicl::ParameterSet const reread = fhicl::make_ParameterSet_from_string(text);
+    EXPECT_EQ(reread, read) << c.text;
+    EXPECT_EQ(reread.to_string(), text) << c.text;
+  }
+}
+
 TEST(Parser, ReadsTheLanguage)
 {
-  std::vector<Document> const cases = {
-    {"a: 1 b: -2.5e-3 c: 0x1F d: +7", "a: 1 b: -2.5e-3 c: 0x1F d: +7"},
+  expect_documents({
+    {"a: 1 b: -2.5e-3 c: 0x1F d: +7", "a: 1 b: -0.0025 c: 31 d: 7"},
     {"s: \"with \\\"quotes\\\", \\\\ and \\t\" w: bare_word", "s: \"with \\\"quotes\\\", \\\\ and \\t\" w: \"bare_word\""},
     {"t: true f: false n: nil", "t: true f: false n: nil"},
     {"seq: [1, \"two\", [3, []], {x: 4}] empty: []", "seq: [1, \"two\", [3, []], { x: 4 }] empty: []"},
@@ -40,9 +61,100 @@ TEST(Parser, ReadsTheLanguage)
     {"BEGIN_PROLOG x: 1 END_PROLOG x: 2 y: @local::x", "x: 2 y: 2"},
     {"", ""},
     {"  \n\t# only a comment", ""},
+  });
+}
+
+TEST(Parser, SplicesTablesAndSequences)
+{
+  expect_documents({
+    // Spliced entries and later ones override each other in order.
+    {"t: { a: 1 b: 2 } u: { @table::t b: 3 c: 4 }", "t: { a: 1 b: 2 } u: { a: 1 b: 3 c: 4 }"},
+    {"t: { a: 1 b: 2 } u: { b: 0 @table::t }", "t: { a: 1 b: 2 } u: { b: 2 a: 1 }"},
+    // In the prolog and at the top of the body.
+    {"BEGIN_PROLOG std: { s1: { x: 1 } s2: 2 } more: { @table::std s3: 3 } END_PROLOG\n"
+     "@table::more s2: 20",
+     "s1: { x: 1 } s2: 20 s3: 3"},
+    // Dotted and indexed names, as @local:: takes them.
+    {"BEGIN_PROLOG list: [{ p: { q: 1 } }] seqs: { s: [b, c] } END_PROLOG\n"
+     "t: { @table::list[0].p } paths: [a, @sequence::seqs.s, d, @sequence::seqs.s]",
+     "t: { q: 1 } paths: [\"a\", \"b\", \"c\", \"d\", \"b\", \"c\"]"},
+    {"BEGIN_PROLOG a: [1, 2] b: [@sequence::a, 3] none: [] END_PROLOG\n"
+     "c: [0, @sequence::b] e: [@sequence::none] f: [ @sequence::a ]",
+     "c: [0, 1, 2, 3] e: [] f: [1, 2]"},
+    {"t: { k: [1] } t: { @table::t k[1]: 2 }", "t: { k: [1, 2] }"},
+  });
+}
+
+TEST(Parser, ErasesAndReadsNilAndIdentifiers)
+{
+  expect_documents({
+    {"a: 1 b: { c: 2 d: 3 } a: @erase b.c: @erase gone: @erase b.x.y: @erase", "b: { d: 3 }"},
+    {"t: { a: 1 a: @erase b: 2 }", "t: { b: 2 }"},
+    {"BEGIN_PROLOG p: 1 q: { r: 2 s: 3 } q.r: @erase p: @erase END_PROLOG x: @local::q", "x: { s: 3 }"},
+    {"BEGIN_PROLOG p: 1 END_PROLOG p: @erase", ""},
+    {"a: 1 a: @erase a: 2", "a: 2"},
+    {"n1: nil n2: @nil s: [nil, @nil] i: @id::0123abcDEF", "n1: nil n2: nil s: [nil, nil] i: @id::0123abcDEF"},
+  });
+}
+
+TEST(Parser, ProtectedNamesIgnoreLaterDefinitions)
+{
+  expect_documents({
+    {"a @protect_ignore: 1 a: 2 a: @erase", "a: 1"},
+    {"t @protect_ignore: { x: 1 } t.x: 2 t.y: 3 t: {} t.x: @erase", "t: { x: 1 }"},
+    {"t: { p @protect_ignore: 1 q: 2 } t.p: 5 t.q: 6", "t: { p: 1 q: 6 }"},
+    {"t: { a  @protect_ignore : 1 a: 2 }", "t: { a: 1 }"},
+    {"s @protect_ignore: [1, { k: 2 }] s[1].k: 3 s[2]: 4", "s: [1, { k: 2 }]"},
+    // In the prolog; a copy is a new definition, free to change.
+    {"BEGIN_PROLOG base @protect_ignore: { k: 1 } base.k: 2 END_PROLOG x: @local::base x.k: 3", "x: { k: 3 }"},
+    {"a @protect_error: 1 b: @local::a b: 2", "a: 1 b: 2"},
+  });
+}
+
+TEST(Parser, ReadsEveryKindOfValue)
+{
+  expect_documents({
+    {"s: 'no \\n escapes \"here\"' e: '' h: '# not // a comment'",
+     "s: \"no \\\\n escapes \\\"here\\\"\" e: \"\" h: \"# not // a comment\""},
+    {"s: \"\\' \\a\\b\\f\\v\"", "s: \"' \a\b\f\v\""},
+    {"z: (1, -2.5) w: ( 0x10 ,1e3 ) seq: [(0,1), 2]", "z: (1,-2.5) w: (16,1000) seq: [(0,1), 2]"},
+    {"b: 0b101 B: -0B11 h: 0xff H: 0XFF", "b: 5 B: -3 h: 255 H: 255"},
+    {"a: 3a4B5c b: 0x1G c: 1e d: 12_ab e: [7up, 8]", "a: \"3a4B5c\" b: \"0x1G\" c: \"1e\" d: \"12_ab\" e: [\"7up\", 8]"},
+    {"w: 0x10000000000000000 v: 0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+     "w: 18446744073709551616 v: 340282366920938463463374607431768211455"},
+    {"a: 005 b: 5.0 c: 1e3 d: 0.00012 e: 1.5e-7 f: 1e25 g: -0 h: +infinity i: 12.50 j: -.5",
+     "a: 5 b: 5 c: 1000 d: 0.00012 e: 1.5e-7 f: 1e25 g: 0 h: infinity i: 12.5 j: -0.5"},
+  });
+}
+
+TEST(Parser, OverridesAppendAndKeepTheBodyApartFromTheProlog)
+{
+  expect_documents({
+    {"s: [1, 2, 3] s[3]: 4 s[4]: 5", "s: [1, 2, 3, 4, 5]"},
+    {"BEGIN_PROLOG s: [1] s[1]: 2 END_PROLOG t: @local::s", "t: [1, 2]"},
+    {"BEGIN_PROLOG tab1: { a: 1 b: 2 } END_PROLOG tab1.a: 7", "tab1: { a: 7 }"},
+    {"BEGIN_PROLOG tab1: { a: 1 b: 2 } END_PROLOG x: @local::tab1.b tab1.a: 7 tab1.c: @local::x",
+     "x: 2 tab1: { a: 7 c: 2 }"},
+    {"BEGIN_PROLOG tab1: { a: 1 b: 2 } END_PROLOG tab1: @local::tab1 tab1.a: 7", "tab1: { a: 7 b: 2 }"},
+  });
+}
+
+TEST(Parser, EqualValuesCompareEqualHoweverWritten)
+{
+  std::vector<std::pair<std::string, std::string>> const same = {
+    {"a: 005", "a: 5"},        {"a: 0x10", "a: 16"},      {"a: 0b10000", "a: 16"},
+    {"a: 1e3", "a: 1000.0"},   {"a: (1.0, 0)", "a: (1,0)"}, {"a: 'x'", "a: x"},
+    {"a: @nil", "a: nil"},
   };
-  for (auto const& c : cases)
-    EXPECT_EQ(fhicl::make_ParameterSet_from_string(c.text).to_string(), c.expected) << c.text;
+  for (auto const& [left, right] : same)
+    EXPECT_EQ(fhicl::make_ParameterSet_from_string(left), fhicl::make_ParameterSet_from_string(right))
+      << left << " vs " << right;
+  std::vector<std::pair<std::string, std::string>> const different = {
+    {"a: 5", "a: 5.1"}, {"a: 5", "a: \"5\""}, {"a: nil", "a: \"nil\""}, {"a: (1,0)", "a: 1"},
+  };
+  for (auto const& [left, right] : different)
+    EXPECT_NE(fhicl::make_ParameterSet_from_string(left), fhicl::make_ParameterSet_from_string(right))
+      << left << " vs " << right;
 }
 
 struct BadDocument {
@@ -71,7 +183,40 @@ TEST(Parser, SyntaxErrorsNameLineAndColumn)
     {"a: 1.2.3", "<string>:1:4", "invalid value"},
     {"a: 1 / 2", "<string>:1:6", "expected a name"},
     {"a: @local::missing", "<string>:1:4", "@local::missing"},
-    {"a: @table::t", "<string>:1:4", "only @local::"},
+    {"a: @table::t", "<string>:1:4", "@table:: can only stand among the entries of a table"},
+    {"t: {}\nu: { @table::missing }", "<string>:2:6", "@table::missing names nothing defined before it"},
+    {"s: 1\nu: { @table::s }", "<string>:2:6", "@table::s is a number, not a table"},
+    {"t: {}\nu: [1, @table::t]", "<string>:2:8", "@table:: can only stand among the entries"},
+    {"s: [1]\nu: { @sequence::s }", "<string>:2:6", "expected a name or @table::, found @sequence::"},
+    {"s: [1]\n@sequence::s", "<string>:2:1", "expected a name or @table::, found @sequence::"},
+    {"s: [1]\nu: @sequence::s", "<string>:2:4", "@sequence:: can only stand among the elements"},
+    {"t: {}\nu: [@sequence::t]", "<string>:2:5", "@sequence::t is a table, not a sequence"},
+    {"u: [@sequence::nowhere]", "<string>:1:5", "@sequence::nowhere names nothing"},
+    {"a: [@erase]", "<string>:1:5", "@erase can only be the value of a definition"},
+    {"s: [1, 2]\ns[0]: @erase", "<string>:2:1", "@erase of a sequence element (\"s[0]\") is not supported"},
+    {"a: @db::key", "<string>:1:4", "@db:: (a database reference) is not supported"},
+    {"a: @frob::x", "<string>:1:4", "@frob:: is not supported"},
+    {"a: @id::xyz", "<string>:1:4", "expected hex digits after @id::"},
+    {"a @protect_all: 1", "<string>:1:3", "expected ':' or a protection after \"a\", found @protect_all"},
+    {"a: @protect_ignore", "<string>:1:4", "@protect_ignore can only stand between a name and its ':'"},
+    {"a @protect_error: @erase", "<string>:1:1", "cannot be both protected and erased"},
+    {"a @protect_error: 1\na: 2", "<string>:2:1", "\"a\" is protected with @protect_error and cannot be redefined"},
+    {"a @protect_error: 1\na: @erase", "<string>:2:1", "\"a\" is protected with @protect_error and cannot be erased"},
+    {"t @protect_error: { x: 1 }\nt.x: 2", "<string>:2:1", "\"t.x\" is protected"},
+    {"t: { x @protect_error: 1\n x: 2 }", "<string>:2:2", "\"x\" is protected"},
+    {"t @protect_ignore: { x @protect_error: 1 }\nt.x: 2", "<string>:2:1", "\"t.x\" is protected"},
+    {"BEGIN_PROLOG\na @protect_error: 1\na: 2\nEND_PROLOG", "<string>:3:1", "\"a\" is protected"},
+    {"BEGIN_PROLOG a @protect_error: 1 END_PROLOG\na: 2", "<string>:2:1", "\"a\" is protected"},
+    {"a: 'open\n'", "<string>:1:4", "unterminated string"},
+    {"z: (1, 2", "<string>:1:9", "expected ')' in a complex number"},
+    {"z: (1, x)", "<string>:1:8", "expected a number in a complex number, found \"x\""},
+    {"z: (1)", "<string>:1:6", "expected ',' in a complex number"},
+    {"w: 0x" + std::string(1025, 'f'), "<string>:1:4", "wider than 4096 bits, which is not supported"},
+    {"s: [1, 2, 3]\ns[4]: 5", "<string>:2:1", "\"s[4]\""},
+    {"a: 1\nBEGIN_PROLOG\nb: 2\nEND_PROLOG", "<string>:2:1", "BEGIN_PROLOG after the first definition"},
+    {"BEGIN_PROLOG tab1: { a: 1 b: 2 } END_PROLOG\ntab1.a: 7\nx: @local::tab1.b", "<string>:3:4",
+     "@local::tab1.b names nothing"},
+    {"BEGIN_PROLOG p: 1 END_PROLOG\np: @erase\nq: @local::p", "<string>:3:4", "@local::p names nothing"},
     {"END_PROLOG", "<string>:1:1", "without BEGIN_PROLOG"},
     {"BEGIN_PROLOG a: 1", "<string>:1:18", "missing END_PROLOG"},
     {"BEGIN_PROLOG BEGIN_PROLOG", "<string>:1:14", "inside a prolog"},

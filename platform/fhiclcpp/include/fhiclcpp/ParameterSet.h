@@ -4,15 +4,19 @@
 // A table of named configuration values. Keys may be paths into nested
 // tables and sequences: "physics.producers.daq", "paths[1]".
 //
-// get<T> converts to bool, any integer type, float, double, std::string,
-// ParameterSet and std::vector of those; a value that does not convert
-// exactly (wrong type, out of range, negative for an unsigned type, a
-// fraction for an integer) throws fhicl::exception "type_mismatch", a missing
-// key "cant_find"; both messages name the key.
+// get<T> converts to bool, any integer type, float, double,
+// std::complex<float|double>, std::string, ParameterSet and std::vector of
+// those. An atom converts by its text: the string "32" reads as the integer
+// 32, "true" as a boolean, any atom as a string (nil as "nil", a number as
+// its canonical text). A value that does not convert exactly (wrong type,
+// out of range, negative for an unsigned type, a fraction for an integer)
+// throws fhicl::exception "type_mismatch", a missing key "cant_find"; both
+// messages name the key.
 
 #include "fhiclcpp/detail/Value.h"
 #include "fhiclcpp/exception.h"
 
+#include <complex>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -30,6 +34,8 @@ namespace detail {
 void decode(Value const& v, std::string const& key, bool& out);
 void decode(Value const& v, std::string const& key, double& out);
 void decode(Value const& v, std::string const& key, float& out);
+void decode(Value const& v, std::string const& key, std::complex<double>& out);
+void decode(Value const& v, std::string const& key, std::complex<float>& out);
 void decode(Value const& v, std::string const& key, std::string& out);
 void decode(Value const& v, std::string const& key, ParameterSet& out);
 
@@ -87,6 +93,8 @@ void decode(Value const& v, std::string const& key, std::vector<T>& out)
 // Conversions to a value, for put.
 Value encode(bool b);
 Value encode(double d);
+Value encode(std::complex<double> const& z);
+inline Value encode(std::complex<float> const& z) { return encode(std::complex<double>{z}); }
 Value encode(std::string const& s);
 Value encode(char const* s);
 Value encode(ParameterSet const& p);
@@ -161,7 +169,8 @@ public:
   std::vector<std::string> get_names() const { return names_; }
 
   // Sets the value at `key`, replacing one that is there and creating the
-  // tables on a dotted path.
+  // tables on a dotted path; an index one past the end of a sequence
+  // appends the element.
   template <class T>
   void put(std::string const& key, T const& value)
   {
@@ -177,8 +186,15 @@ public:
 
   // Low-level access, used by the job-file reader.
   detail::Value const* find_value(std::string const& key) const;
+  detail::Value* find_mutable(std::string const& key)
+  {
+    return const_cast<detail::Value*>(static_cast<ParameterSet const*>(this)->find_value(key));
+  }
   void put_value(std::string const& key, detail::Value value);
   bool erase(std::string const& name);
+  // Removes the table member at a path ("a.b", "s[1].c"); false when there
+  // is none.
+  bool erase_key(std::string const& key);
 
 private:
   bool holds(std::string const& key, detail::Value::Kind kind) const

@@ -14,7 +14,10 @@ class ParameterSet;
 namespace detail {
 
 struct Value {
-  enum class Kind { Nil, Bool, Number, String, Sequence, Table };
+  enum class Kind { Nil, Bool, Number, Complex, Id, String, Sequence, Table };
+  // How the job-file reader treats later definitions of this value or of
+  // anything inside it: as usual, silently ignored, or as an error.
+  enum class Protection { none, ignore, error };
 
   Value();
   Value(Kind kind, std::string atom);
@@ -27,9 +30,12 @@ struct Value {
   ~Value();
 
   Kind kind;
-  std::string atom;                    // Bool, Number: literal text; String: contents
+  // Bool: "true" or "false"; Number: canonical text; Complex: "(re,im)" of
+  // canonical parts; Id: the identifier's digits; String: contents.
+  std::string atom;
   std::vector<Value> items;            // Sequence
   std::unique_ptr<ParameterSet> table; // Table
+  Protection protection = Protection::none; // not part of the value: ignored by ==
 };
 
 char const* kind_name(Value::Kind kind);
