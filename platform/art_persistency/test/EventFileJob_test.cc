@@ -451,6 +451,45 @@ outputs: { out: { module_type: EventFileOutput fileName: "out.evt" COMMANDS } }
               eventIds(runner.runProgram("eventfile-dump", {"raw.evt"})));
   }
 
+  // A job written the way experiments share their settings: services and
+  // producers spliced from tables of an included prolog, a path from a
+  // sequence, single-quoted output commands and an override that erases a
+  // producer which could not be made.
+  TEST(EventFileJob, JobBuiltFromSplicedSharedSettingsRuns)
+  {
+    JobRunner runner;
+    runner.writeFile("shared.fcl", R"(
+BEGIN_PROLOG
+standard_services: { message: { threshold: Info } scheduler: { num_threads: 1 } }
+standard_producers: {
+  maker: { module_type: EvfFragmentsProducer unstreamable: true }
+  broken: { module_type: NoSuchModule }
+}
+standard_path: [ maker ]
+END_PROLOG
+)");
+    auto const r = runner.run(R"(
+#include "shared.fcl"
+process_name: WRITE
+services: { @table::standard_services }
+source: { module_type: EmptyEvent maxEvents: 2 }
+physics: {
+  producers: { @table::standard_producers }
+  make: [ @sequence::standard_path ]
+  look: [ out ]
+}
+outputs: { out: { module_type: EventFileOutput fileName: 'out.evt' outputCommands: [ 'keep *', 'drop *_*_plain_*' ] } }
+physics.producers.broken: @erase
+)");
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    auto const dump = runner.runProgram("eventfile-dump", {"out.evt"});
+    ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+    auto const events = dumpedEvents(dump);
+    ASSERT_EQ(events.size(), 2u) << dump.out;
+    for (auto const& e : events)
+      EXPECT_EQ(e.second, std::set<std::string>{"artdaq::Fragments_maker__WRITE"});
+  }
+
   // A damaged copy of the written file: the job reading it and eventfile-dump
   // both fail naming the file and the offset of the damaged record, and the
   // events before that record are read whole and equal.
