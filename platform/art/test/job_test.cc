@@ -1,6 +1,7 @@
 // Real jobs through build/bin/art with the test plug-ins of plugins/.
 
 #include "art/Testing/JobRunner.h"
+#include "fhiclcpp/make_ParameterSet.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,48 @@ physics.producers.p.value: 5
     EXPECT_NE(refused.err.find(target), std::string::npos) << refused.err;
   }
   EXPECT_EQ(runner.readFile("job.fcl"), job);
+}
+
+// A job that uses the whole job-file language: the file --debug-config
+// writes reads as the same configuration and runs as the same job.
+TEST(Job, DebugConfigOfTheWholeLanguageRunsAsTheSameJob)
+{
+  JobRunner runner;
+  std::string const job = R"fcl(
+BEGIN_PROLOG
+base_producers: {
+  p: { module_type: FwTestProducer value: 0x10 instance: 'i' }
+  broken: { module_type: NoSuchModule }
+}
+analysis: [ a ]
+END_PROLOG
+process_name: TEST
+source: { module_type: EmptyEvent maxEvents: 3 }
+physics: {
+  producers: { @table::base_producers }
+  analyzers: { a: { module_type: FwTestAnalyzer product: "p:i" } }
+  t: [ p ]
+  e: [ @sequence::analysis ]
+}
+physics.producers.broken: @erase
+physics.producers.p.value @protect_ignore: 005
+physics.producers.p.value: 9
+extras: { z: (1.5, -2) id: @id::00ff n: @nil big: 0x10000000000000000 s: 'a\n "b"' list: [ 3a4B5c, 1e3 ] }
+)fcl";
+  auto const written = runner.run(job, {"--debug-config", "resolved.fcl"});
+  ASSERT_EQ(written.exitStatus, 0) << written.err;
+  EXPECT_EQ(fhicl::make_ParameterSet_from_file(runner.path("resolved.fcl").string()),
+            fhicl::make_ParameterSet_from_file(runner.path("job.fcl").string()))
+    << runner.readFile("resolved.fcl");
+
+  auto const direct = runner.run(job);
+  auto const resolved = runner.runProgram("art", {"-c", "resolved.fcl"});
+  ASSERT_EQ(direct.exitStatus, 0) << direct.err;
+  ASSERT_EQ(resolved.exitStatus, 0) << resolved.err << runner.readFile("resolved.fcl");
+  EXPECT_EQ(traces(resolved.out), traces(direct.out));
+  EXPECT_EQ(calls(resolved.out, "a", "analyze"),
+            (std::vector<std::string>{"analyze 1 value 6", "analyze 2 value 7", "analyze 3 value 8"}))
+    << resolved.out;
 }
 
 TEST(Job, OutputModuleSeesSelectedEventsWithTriggerResultsAndProducts)
