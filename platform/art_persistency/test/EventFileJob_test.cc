@@ -416,10 +416,12 @@ outputs: { out: { module_type: EventFileOutput fileName: "out.evt" COMMANDS } }
     fs::create_hard_link(runner.path("raw.evt"), runner.path("hard.evt"));
     // -o gives the reading job an output module 'out' writing a copy.
     std::string const& copyJob = readJob;
+    std::string const logTo = "services.message.destinations.log: { type: file filename: \"link.evt\" }\n";
     struct {
       char const* input;
       std::vector<std::string> args;
       char const* named;
+      std::string config = "";
     } const cases[] = {
       {"raw.evt", {"-o", "raw.evt"}, "'raw.evt' of output module 'out'"},
       {"raw.evt", {"-o", "sub/../raw.evt"}, "'sub/../raw.evt' of output module 'out'"},
@@ -428,11 +430,12 @@ outputs: { out: { module_type: EventFileOutput fileName: "out.evt" COMMANDS } }
       {"link.evt", {"-o", "raw.evt"}, "is the input file 'link.evt'"},
       {"raw.evt", {"-o", "hard.evt"}, "'hard.evt' of output module 'out'"},
       {"raw.evt", {"-o", "new.evt", "-T", "raw.evt"}, "'raw.evt' of the TFileService"},
+      {"raw.evt", {"-o", "new.evt"}, "'link.evt' of message destination 'log'", logTo},
     };
     for (auto const& c : cases) {
       std::vector<std::string> args{"-s", "other.evt", c.input};
       args.insert(args.end(), c.args.begin(), c.args.end());
-      auto const r = runner.run(copyJob, args);
+      auto const r = runner.run(copyJob + c.config, args);
       std::string const what = std::string{c.input} + " " + c.args.at(1);
       EXPECT_EQ(r.exitStatus, 1) << what << "\n" << r.err;
       EXPECT_NE(r.err.find("Configuration"), std::string::npos) << r.err;

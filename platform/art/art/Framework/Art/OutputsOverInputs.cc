@@ -58,6 +58,11 @@ namespace art {
         files.push_back({*name, "of the TFileService"});
       if (auto const name = setting<std::string>(job, "services.message.file"))
         files.push_back({*name, "of the message logger"});
+      if (auto const destinations = setting<fhicl::ParameterSet>(job, "services.message.destinations")) {
+        for (auto const& label : destinations->get_names())
+          if (auto const name = setting<std::string>(*destinations, label + ".filename"))
+            files.push_back({*name, "of message destination '" + label + "'"});
+      }
       return files;
     }
   }

@@ -10,7 +10,8 @@
 namespace art {
   // Throws art::Exception(Configuration) naming the output, its module and
   // the input when the fileName of an output module, the TFileService file
-  // or the message file is the same file as one of source.fileNames. Runs before anything
+  // or a message file (services.message.file, a destination's filename) is
+  // the same file as one of source.fileNames. Runs before anything
   // is opened for writing; paths that don't exist yet are fine.
   void refuseOutputsOverInputs(fhicl::ParameterSet const& job);
 }
