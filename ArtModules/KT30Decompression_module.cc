@@ -118,6 +118,10 @@ void KT30Decompression::produce(art::Event& e)
     if (words_needed > code.size()) {
       throw refusal(e, i) << "it claims " << bit_count << " code bits in " << code.size() << " code words";
     }
+    if (std::string const fault = recordClaimFault(f, bit_count, decode.maxSamples(bit_count, code));
+        !fault.empty()) {
+      throw refusal(e, i) << fault;
+    }
 
     RecordSamples const samples = enlargeToRecord(f);
     decode(bit_count, code, samples.begin, samples.end, use_diffs);

@@ -126,6 +126,9 @@ artdaq::Fragment KT30ExpDecomp::expand(art::Event const& e, CompressedV172x cons
     throw refusal(e) << "fragment " << i << ": its bit count " << bit_count << " exceeds its " << code.size()
                      << " code words; nothing is put for this event";
   }
+  if (std::string const fault = recordClaimFault(f, bit_count, maxExpSamples(bit_count, code)); !fault.empty()) {
+    throw refusal(e) << "fragment " << i << ": " << fault << "; nothing is put for this event";
+  }
 
   // With an odd event_size the last four bytes of the payload lie beyond the record.
   RecordSamples const samples = enlargeToRecord(f);

@@ -6,7 +6,9 @@
 #include "Compression/SymTable.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace kt30 {
 
@@ -39,6 +41,14 @@ public:
                          adc_type* out_end, bool use_diffs) const;
   std::size_t operator()(reg_type bit_count, DataVec::const_iterator first_word,
                          adc_type* out_begin, adc_type* out_end, bool use_diffs) const;
+
+  // The most samples that the bit_count bits of `code` can hold: the bits
+  // after the header word at the table's shortest code (the escape
+  // included), or at the width of a stored code; nullopt for a stored code of
+  // width 0, which spends no bits on a sample. Reads the header word only and
+  // never throws: a caller bounds what it allocates for the output with it,
+  // before the decoder looks at the code.
+  std::optional<std::uint64_t> maxSamples(reg_type bit_count, DataVec const& code) const;
 
 private:
   std::unique_ptr<detail::DecodeBook const> book_;

@@ -19,6 +19,8 @@
 #include "Compression/Properties.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 namespace kt30 {
 
@@ -43,6 +45,13 @@ std::size_t decodeSubexp1(std::size_t width, reg_type bit_count, DataVec const& 
                           adc_type* out_begin, adc_type* out_end);
 std::size_t decodeSubexp1(std::size_t width, reg_type bit_count, reg_type const* first_word,
                           adc_type* out_begin, adc_type* out_end);
+
+// The most samples that the bit_count bits of `code`, of any of the three
+// families, can hold: the bits after the header word at the family's
+// shortest code, or at the width of a stored code; nullopt for a stored code
+// of width 0, which spends no bits on a sample. Reads the header word only
+// and never throws (see Decoder::maxSamples).
+std::optional<std::uint64_t> maxExpSamples(reg_type bit_count, DataVec const& code);
 
 // Decodes a code of any of the three families, as decodePod.
 std::size_t decodeExp(reg_type bit_count, reg_type const* first_word, std::size_t words,

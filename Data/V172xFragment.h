@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kt30 {
@@ -105,6 +107,11 @@ public:
 
   static constexpr std::size_t header_size_words() { return Header::size_words; }
 
+  // The most samples one record can hold: eight channels, each full of the
+  // larger of the sample memories that either board is built with (V1720:
+  // 1.25 or 10 MS per channel; V1724: 512 kS or 4 MS; 1 MS = 2^20 samples).
+  static constexpr std::uint64_t max_record_samples() { return std::uint64_t{8} * 10 * (1u << 20); }
+
   // Why the record does not fit its fragment, or nullptr when it is well
   // formed: the payload holds the header, event_size is at least the header
   // length and the 4 * event_size bytes it claims lie inside the payload.
@@ -174,6 +181,32 @@ inline RecordSamples enlargeToRecord(artdaq::Fragment& f)
   auto* const payload = reinterpret_cast<unsigned char*>(f.dataBegin());
   return {reinterpret_cast<V172xFragment::adc_type*>(payload + sizeof(V172xFragment::Header)),
           reinterpret_cast<V172xFragment::adc_type*>(payload + event_size * sizeof(V172xFragment::Header::data_t))};
+}
+
+// Why the record that a fragment rebuilt from a stored digitizer header
+// claims cannot be filled from a code of bit_count bits that holds at most
+// `capacity` samples (nullopt: a code that spends no bits on a sample, so
+// that only the board's sample memory bounds the record); empty when it can.
+// The header must give at least its own four words. A decompressor asks this
+// before enlargeToRecord, so that a product of a few hundred bytes cannot
+// make it allocate the gigabyte that an event_size near 2^28 claims.
+inline std::string recordClaimFault(artdaq::Fragment const& f, std::uint64_t bit_count,
+                                    std::optional<std::uint64_t> capacity)
+{
+  std::size_t const event_size = V172xFragment(f).event_size();
+  std::uint64_t const claimed = V172xFragment(f).total_adc_values();
+  std::uint64_t const bound = capacity ? *capacity : V172xFragment::max_record_samples();
+  if (claimed <= bound) {
+    return {};
+  }
+  std::string const claim = "its stored header claims event_size " + std::to_string(event_size) + " words, " +
+                            std::to_string(claimed) + " samples, more than ";
+  if (capacity) {
+    return claim + "the " + std::to_string(bound) + " samples that its " + std::to_string(bit_count) +
+           " code bits can hold";
+  }
+  return claim + "the " + std::to_string(bound) + " samples that a digitizer record can hold (its code of " +
+         std::to_string(bit_count) + " bits spends no bits on a sample)";
 }
 
 }  // namespace kt30

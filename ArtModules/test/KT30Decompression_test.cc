@@ -192,14 +192,17 @@ TEST_F(Decompressor, WithoutTheProductTheLookupFailureEndsTheEvent)
   EXPECT_EQ(productOf<artdaq::Fragments>(ep, "decomp", "V1720"), nullptr);
 }
 
-// A damaged product (e.g. read from a corrupted file) that would have the
-// decoder read past its code words or write before the sample range, or
-// whose lists do not describe one fragment per entry.
+// A damaged or crafted product that would have the decoder read past its
+// code words or write before the sample range, that claims more samples than
+// its code (or, for a code of no bits a sample, a board) can hold, or whose
+// lists do not describe one fragment per entry. Fragment 0, all zeros, is
+// stored in no bits a sample.
 TEST_F(Decompressor, ProductThatCannotHoldWhatItClaimsIsRefusedNamingEventAndFragment)
 {
   Module comp = compressor(fileSource("small.table", "instance_name: V1720 use_diffs: false"));
   art::EventPrincipal coded{art::EventID{3, 1, 42}};
-  putFragments(coded, "V1720", {digitizerFragment(0, 0, 42, ramp(8)), digitizerFragment(1, 1, 42, ramp(200))});
+  putFragments(coded, "V1720",
+               {digitizerFragment(0, 0, 42, std::vector<std::uint16_t>(8, 0)), digitizerFragment(1, 1, 42, ramp(200))});
   comp.produce(coded);
   CompressedV172x const& good = *productOf<CompressedV172x>(coded, "comp", "V1720");
 
@@ -227,6 +230,13 @@ TEST_F(Decompressor, ProductThatCannotHoldWhatItClaimsIsRefusedNamingEventAndFra
     {"no code words", [](Lists& l) { l.codes[1].clear(); }, {fragment1, "code bits in"}},
     {"event_size below the header", [](Lists& l) { l.headers[1].hp[0] = 3; }, {fragment1, "event_size 3"}},
     {"event_size zero", [](Lists& l) { l.headers[1].hp[0] &= 0xf0000000u; }, {fragment1, "event_size 0"}},
+    {"the largest claim, on a few hundred code bits", [](Lists& l) { l.headers[1].hp[0] |= 0x0fffffffu; },
+     {fragment1 + "its stored header claims event_size 268435455 words, 536870902 samples, more than the ",
+      " samples that its " + std::to_string(bits) + " code bits can hold"}},
+    {"the largest claim, on a stored code of no bits a sample", [](Lists& l) { l.headers[0].hp[0] |= 0x0fffffffu; },
+     {"compressed fragment 0 of comp:V1720 cannot be expanded: its stored header claims event_size 268435455 words, "
+      "536870902 samples, more than the 83886080 samples that a digitizer record can hold (its code of 64 bits "
+      "spends no bits on a sample)"}},
     {"two headers and one code", [](Lists& l) { l.codes.pop_back(); },
      {lists + "2 stored headers, 2 metadata records, 2 metadata flags, 1 code vectors, 2 bit counts"}},
     {"one header and two codes", [](Lists& l) { l.headers.pop_back(); }, {lists + "1 stored headers, "}},

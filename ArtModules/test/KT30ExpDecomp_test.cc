@@ -212,7 +212,8 @@ physics: {
 // Products no compressor writes, made by editing a compressor's product: a
 // product is decoded with the decoder of the family it records, whatever its
 // bias, and refused when that family is not an exponential one, when its
-// code does not fit its words or its header, or when its lists disagree.
+// code does not fit its words or its header, when its header claims more
+// samples than its code or a board can hold, or when its lists disagree.
 TEST(KT30ExpDecompJob, ProductsThatCannotBeExpandedAreRefused)
 {
   struct Case {
@@ -220,6 +221,8 @@ TEST(KT30ExpDecompJob, ProductsThatCannotBeExpandedAreRefused)
     char const* algorithm;  // of the compressor
     char const* edit;       // settings of the product editor
     std::vector<std::string> texts;  // in the failure line; none: the round trip succeeds
+    // The raw record: a header and 24 samples, so event_size 16.
+    char const* samples = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 0, 4095";
   };
   std::string const where = "run 1, subrun 0, event 1: edited:V1720 cannot be expanded: ";
   std::string const refusal = "KT30ExpDecomp: " + where;
@@ -240,6 +243,18 @@ TEST(KT30ExpDecompJob, ProductsThatCannotBeExpandedAreRefused)
      {refusal + "fragment 0: its stored header gives event_size 3 words, fewer than the 4-word digitizer header"}},
     {"event_size zero", "subexp0", "event_size: 0", {refusal + "fragment 0: its stored header gives event_size 0"}},
     {"fewer samples than the code holds", "pod", "event_size: 6", {undecodable}},
+    {"the largest claim, on a few hundred code bits", "pod", "event_size: 268435455",
+     {refusal + "fragment 0: its stored header claims event_size 268435455 words, 536870902 samples, more than the ",
+      " samples that its ", " code bits can hold; nothing is put for this event"}},
+    {"the largest claim, on a stored code of no bits a sample", "subexp0", "event_size: 268435455",
+     {refusal + "fragment 0: its stored header claims event_size 268435455 words, 536870902 samples, more than the "
+                "83886080 samples that a digitizer record can hold (its code of 64 bits spends no bits on a sample); "
+                "nothing is put for this event"},
+     "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0"},
+    {"a pod code of no bits a sample, claiming a sample pair past a full board", "pod", "event_size: 41943045",
+     {refusal + "fragment 0: its stored header claims event_size 41943045 words, 83886082 samples, more than the "
+                "83886080 samples that a digitizer record can hold"},
+     "0, 0, 0, 0"},
     {"more samples than the code holds", "subexp0", "event_size: 17", {undecodable}},
     {"fewer stored headers than codes", "pod", "drop_headers: 1",
      {refusal + "its per-fragment lists disagree: 0 stored headers, 1 metadata records, 1 metadata flags, "
@@ -250,12 +265,11 @@ TEST(KT30ExpDecompJob, ProductsThatCannotBeExpandedAreRefused)
     {"fewer metadata records than codes", "subexp1", "drop_metadata: 1", {refusal, " 0 metadata records, "}},
     {"fewer metadata flags than codes", "pod", "drop_flags: 1", {refusal, " 0 metadata flags, "}},
   };
-  // The raw records: a header and 24 samples, so event_size 16.
-  std::string const raw = "module_type: KT30EventCheckFragmentMaker collections: [ { instance: \"V1720\" fragments: [ "
-                          "{ fragment_id: 0 samples: [ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
-                          "100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 0, 4095 ] } ] } ]";
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
+    std::string const raw = std::string{"module_type: KT30EventCheckFragmentMaker collections: [ { instance: \"V1720\" "
+                                        "fragments: [ { fragment_id: 0 samples: [ "} +
+                            c.samples + " ] } ] } ]";
     std::string const job = R"(
 process_name: Refusals
 source: { module_type: EmptyEvent maxEvents: 2 }

@@ -186,9 +186,12 @@ DecodeBook makeDecodeBook(EffectiveCode const& ec)
   DecodeBook b;
   b.hash = ec.hash;
   b.fingerprint = ec.fingerprint;
-  for (SymCode const& c : ec.entries)
+  b.shortest = kMaxEffectiveLength;
+  for (SymCode const& c : ec.entries) {
     b.all.push_back(LongCode{topAligned(c), static_cast<std::uint32_t>(c.symbol),
                              static_cast<std::uint32_t>(c.length)});
+    b.shortest = std::min(b.shortest, static_cast<unsigned>(c.length));
+  }
   // The one-symbol lookup: symbol and length of the code that begins the
   // kFastBits bits, for codes that fit (the escape excluded).
   constexpr std::size_t kSize = std::size_t{1} << kFastBits;

@@ -82,6 +82,7 @@ struct DecodeBook {
   std::vector<LongCode> all;        // every code, sorted by start
   std::uint64_t hash = 0;
   std::uint8_t fingerprint = 0;
+  unsigned shortest = 1;  // bits of the shortest code, the escape included
 };
 
 EncodeBook makeEncodeBook(EffectiveCode const& code);

@@ -66,6 +66,12 @@ std::size_t Decoder::operator()(reg_type bit_count, reg_type const* first_word, 
   return n;
 }
 
+std::optional<std::uint64_t> Decoder::maxSamples(reg_type bit_count, DataVec const& code) const
+{
+  return frameCapacity(bit_count, code.data(), code.size(), book_->shortest,
+                       [](std::uint8_t family) { return family == kFamilyTable; });
+}
+
 std::size_t Decoder::operator()(reg_type bit_count, DataVec const& code, adc_type* out_begin,
                                 adc_type* out_end, bool use_diffs) const
 {

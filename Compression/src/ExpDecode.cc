@@ -26,12 +26,17 @@ char const* familyName(std::uint8_t family)
   return "unknown";
 }
 
+bool isExpFamily(std::uint8_t family)
+{
+  return family == kFamilyPod || family == kFamilySubexp0 || family == kFamilySubexp1;
+}
+
 std::size_t decodeFamily(std::optional<ExpFamily> expected, reg_type bit_count,
                          reg_type const* first_word, std::size_t words, adc_type* out_begin,
                          adc_type* out_end)
 {
   FrameHeader const h = openFrame(kWho, bit_count, first_word, words, out_begin, out_end);
-  if (h.family != kFamilyPod && h.family != kFamilySubexp0 && h.family != kFamilySubexp1)
+  if (!isExpFamily(h.family))
     throw cet::exception(kWho) << "cannot decode: the code is no exponential-family code (its "
                                << "family is " << familyName(h.family) << ")";
   if (expected && familyTag(*expected) != h.family)
@@ -72,6 +77,20 @@ std::size_t decodeFamily(std::optional<ExpFamily> expected, reg_type bit_count,
 
 }  // namespace
 }  // namespace detail
+
+std::optional<std::uint64_t> maxExpSamples(reg_type bit_count, DataVec const& code)
+{
+  using namespace detail;
+  // A pod stream's parameter only lengthens its codes, so the book of
+  // parameter 0 has the family's shortest.
+  unsigned shortest = podBook(0).shortest;
+  if (!code.empty() && bit_count >= 64) {
+    std::uint8_t const family = unpackHeader(code[0]).family;
+    if (family == kFamilySubexp0 || family == kFamilySubexp1)
+      shortest = subexpBook(family == kFamilySubexp0 ? 0 : 1).shortest;
+  }
+  return frameCapacity(bit_count, code.data(), code.size(), shortest, isExpFamily);
+}
 
 using detail::decodeFamily;
 using detail::wordsFor;

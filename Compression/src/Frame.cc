@@ -122,6 +122,20 @@ FrameHeader openFrame(char const* who, std::uint64_t bit_count, reg_type const* 
   return h;
 }
 
+std::optional<std::uint64_t> frameCapacity(std::uint64_t bit_count, reg_type const* first_word,
+                                           std::size_t words, unsigned shortest,
+                                           bool (*own_family)(std::uint8_t))
+{
+  if (bit_count < 64 || first_word == nullptr || words == 0) return 0;
+  std::uint64_t const payload = bit_count - 64;
+  FrameHeader const h = unpackHeader(first_word[0]);
+  if (h.mode == kModeStored && own_family(h.family)) {
+    if (h.stored_width == 0) return std::nullopt;
+    return payload / h.stored_width;
+  }
+  return payload / std::max(shortest, 1u);
+}
+
 StreamLayout readLayout(char const* who, FrameHeader const& h, std::uint64_t bit_count,
                         unsigned char const* code, std::size_t code_bytes)
 {

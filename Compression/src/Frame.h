@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kt30::detail {
@@ -77,6 +78,16 @@ void readStored(FrameHeader const& h, std::uint64_t bit_count, unsigned char con
 // the bits, a whole header. Returns the header.
 FrameHeader openFrame(char const* who, std::uint64_t bit_count, reg_type const* first_word,
                       std::size_t words, adc_type const* out_begin, adc_type const* out_end);
+
+// The most samples that a frame of bit_count bits can hold: its bits after
+// the header at `shortest` bits a sample, or at the stored width when the
+// frame is a stored one of the decoder's own family (own_family); nullopt
+// for such a stored frame of width 0, which spends no bits on a sample.
+// Reads the header word only, and only when the words hold it; never throws,
+// so a caller can bound what it allocates before the decoder looks closer.
+std::optional<std::uint64_t> frameCapacity(std::uint64_t bit_count, reg_type const* first_word,
+                                           std::size_t words, unsigned shortest,
+                                           bool (*own_family)(std::uint8_t));
 
 // The layout of the streams of a coded frame.
 struct StreamLayout {

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,40 @@ INSTANTIATE_TEST_SUITE_P(Limits,
                                            FitCase{"one word past the payload", 5, 11, false, 12},
                                            FitCase{"largest event size", 16, 0x0FFFFFFF, false, 56}),
                          caseName);
+
+// The claim of a stored header against what its code can hold, and, for a
+// code that spends no bits on a sample, against the board's sample memory:
+// eight channels of 10 MS (2^20 samples) each, the larger memory of either
+// board.
+TEST(V172xFragment, ARecordClaimIsBoundedByItsCodeOrElseByTheBoardMemory)
+{
+  std::uint32_t const board_words = 4 + 8 * 10 * (1u << 20) / 2;
+  struct Case {
+    char const* what;
+    std::uint32_t event_size;
+    std::optional<std::uint64_t> capacity;
+    char const* fault;  // empty: the claim can be met
+  } const cases[] = {
+    {"a header alone", 4, 0, ""},
+    {"as many samples as the code holds", 54, 100, ""},
+    {"one sample pair more", 55, 100,
+     "its stored header claims event_size 55 words, 102 samples, more than the 100 samples that its 164 code "
+     "bits can hold"},
+    {"the largest event_size, a sample short", 0x0FFFFFFF, 536870901,
+     "its stored header claims event_size 268435455 words, 536870902 samples, more than the 536870901 samples "
+     "that its 164 code bits can hold"},
+    {"a full board", board_words, std::nullopt, ""},
+    {"a pair past a full board", board_words + 1, std::nullopt,
+     "its stored header claims event_size 41943045 words, 83886082 samples, more than the 83886080 samples that "
+     "a digitizer record can hold (its code of 164 bits spends no bits on a sample)"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    artdaq::Fragment const f = digitizerFragment({c.event_size, 0, 0, 0}, 2);
+    EXPECT_EQ(kt30::recordClaimFault(f, 164, c.capacity), c.fault);
+  }
+  EXPECT_EQ(V172xFragment::max_record_samples(), 83886080u);
+}
 
 TEST(V172xFragment, ShortPayloadReadsAsZeroesNotPastItsEnd)
 {
