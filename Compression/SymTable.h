@@ -30,8 +30,10 @@ constexpr unsigned kMaxCodeLength = 32;
 // fewer. A malformed table (a line that doesn't parse, a symbol above 65535,
 // a code longer than kMaxCodeLength, a duplicate symbol, two codes of which
 // one is a prefix of the other) throws cet::exception of category "CodeTable"
-// naming the line; `table` is then left as it was. A file that cannot be
-// opened or read throws the same way.
+// naming the line; `table` is then left as it was. Reading stops at the line
+// of a repeated symbol or of an entry past the 65537 a table can hold. A file
+// that cannot be opened or read, or that is not a regular file (a named pipe,
+// a device, a directory), throws the same way.
 void readTable(char const* path, SymTable& table, std::size_t size_hint);
 void readTable(std::string const& path, SymTable& table, std::size_t size_hint);
 void readTable(std::istream& in, SymTable& table, std::size_t size_hint);

@@ -3,6 +3,12 @@
 #include "CodeBook.h"
 #include "cetlib_except/exception.h"
 
+#include <ext/stdio_filebuf.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -92,18 +98,36 @@ SymCode parseEntry(std::vector<std::string> const& f, std::string const& source,
   return c;
 }
 
+// The most entries a table can hold: every 16-bit symbol once, and the escape.
+constexpr std::size_t kMaxEntries = 0x10001;
+
 void parseTable(std::istream& in, SymTable& table, std::size_t size_hint, std::string const& source)
 {
   SymTable read;
-  read.reserve(std::min<std::size_t>(size_hint, 0x10001));
+  read.reserve(std::min<std::size_t>(size_hint, kMaxEntries));
   std::vector<std::size_t> lines;
+  // The line of each symbol's entry (the escape's last), 0 for none yet: a
+  // duplicate is refused at its own line, so that reading stops there rather
+  // than keeping a file of any length before it looks.
+  std::vector<std::size_t> line_of(kEscapeSymbol + 1, 0);
   std::string text;
   std::size_t line = 0;
   while (std::getline(in, text)) {
     ++line;
     std::vector<std::string> const f = fieldsOf(text);
     if (f.empty() || f[0][0] == '#') continue;
-    read.push_back(parseEntry(f, source, line));
+    if (read.size() == kMaxEntries)
+      refuse(source, line,
+             "one entry more than the " + std::to_string(kMaxEntries) +
+               " a table can hold (every symbol from 0 to 65535 once, and the escape)");
+    SymCode const entry = parseEntry(f, source, line);
+    std::size_t& first = line_of[entry.symbol];
+    if (first != 0)
+      refuse(source, line,
+             "symbol " + (entry.symbol == kEscapeSymbol ? std::string("escape") : std::to_string(entry.symbol)) +
+               " appears twice (line " + std::to_string(first) + ")");
+    first = line;
+    read.push_back(entry);
     lines.push_back(line);
   }
   if (in.bad()) throw cet::exception("CodeTable") << source << ": read error after line " << line;
@@ -122,10 +146,37 @@ void readTable(std::istream& in, SymTable& table, std::size_t size_hint)
   parseTable(in, table, size_hint, "code table");
 }
 
+namespace {
+
+// What a file is, for the refusal of anything but a regular file.
+char const* kindOf(mode_t mode)
+{
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "another kind of file";
+}
+
+}  // namespace
+
+// Only a regular file is read: a named pipe would wait for a writer for ever
+// and a device such as /dev/zero never ends. The file is opened without
+// waiting (so that a pipe opens at once) and judged by the open descriptor,
+// so nothing can be put in its place between the check and the reading.
 void readTable(char const* path, SymTable& table, std::size_t size_hint)
 {
-  std::ifstream in(path);
-  if (!in) throw cet::exception("CodeTable") << "cannot open code table file \"" << path << "\"";
+  int const fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw cet::exception("CodeTable") << "cannot open code table file \"" << path << "\"";
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw cet::exception("CodeTable") << "code table file \"" << path << "\" is not a regular file but "
+                                      << kindOf(st.st_mode);
+  }
+  __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in);  // closes fd
+  std::istream in(&file);
   parseTable(in, table, size_hint, std::string("code table \"") + path + "\"");
 }
 

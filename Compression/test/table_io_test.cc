@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 using namespace kt30;
@@ -50,9 +56,27 @@ TEST(TableText, RoundTripThroughFileAndStream)
   EXPECT_TRUE(c.empty());
 }
 
+// Every symbol with a 17-bit code, and the escape: the fullest table.
+std::string fullestTable()
+{
+  std::string text;
+  for (std::uint64_t s = 0; s <= kEscapeSymbol; ++s) {
+    text += s == kEscapeSymbol ? std::string("escape") : std::to_string(s);
+    text += " 17 ";
+    for (int b = 16; b >= 0; --b) text += ((s >> b) & 1) ? '1' : '0';
+    text += '\n';
+  }
+  return text;
+}
+
 TEST(TableText, RefusesMalformedTablesNamingTheLine)
 {
   using namespace std::string_literals;
+  std::string const fullest = fullestTable();
+  SymTable t;
+  std::istringstream full(fullest);
+  readTable(full, t, 4096);
+  EXPECT_EQ(t.size(), 65537u);
   struct Case {
     std::string text;
     char const* expected;  // the start of the message
@@ -74,6 +98,11 @@ TEST(TableText, RefusesMalformedTablesNamingTheLine)
     {"1 2 10\n2 3 101\n", "code table line 2: code 101 of symbol 2 and code 10 of symbol 1"},
     {"1 3 101\n2 2 10\n", "code table line 2: code 10 of symbol 2 and code 101 of symbol 1"},
     {"1 2 11\n2 2 11\n", "code table line 2: code 11 of symbol 2 equals code 11"},
+    // A duplicate is refused where it stands, before the lines after it are read.
+    {"5 1 0\n5 2 11\nnot an entry\n", "code table line 2: symbol 5 appears twice (line 1)"},
+    {"# the fullest table, and one line more\n" + fullest + "# more\n\n7 1 1\n",
+     "code table line 65541: one entry more than the 65537 a table can hold (every symbol from 0 to 65535 once, "
+     "and the escape)"},
   };
   for (Case const& c : cases) {
     std::string const message = refusal(c.text);
@@ -87,6 +116,54 @@ TEST(TableText, UnreadableFileThrows)
   SymTable t;
   EXPECT_THROW(readTable("/nonexistent/dir/table.txt", t, 4096), cet::exception);
   EXPECT_THROW(writeTable("/nonexistent/dir/table.txt", t), cet::exception);
+}
+
+// A named pipe would wait for a writer for ever and /dev/zero never ends:
+// anything but a regular file is refused at once, naming the path and what
+// it is. A regular file reached through a link is read.
+TEST(TableText, OnlyARegularFileIsRead)
+{
+  std::string const base = ::testing::TempDir() + "table_io_test_kinds";
+  std::string const fifo = base + ".fifo", dir = base + ".d", file = base + ".table", link = base + ".link";
+  for (std::string const& p : {fifo, file, link}) std::remove(p.c_str());
+  ::rmdir(dir.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  writeTable(file, SymTable{{7, 0b1, 1}});
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+
+  struct Case {
+    std::string path;
+    char const* outcome;
+  } const cases[] = {
+    {fifo, "is not a regular file but a named pipe"},
+    {"/dev/zero", "is not a regular file but a character device"},
+    {dir, "is not a regular file but a directory"},
+    {link, "read"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto reading = std::async(std::launch::async, [&c] {
+      SymTable t;
+      try {
+        readTable(c.path, t, 4096);
+      } catch (cet::exception const& e) {
+        EXPECT_EQ(e.category(), "CodeTable");
+        return e.explain_self();
+      }
+      return std::string{"read"};
+    });
+    if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the reader still waits";
+      // A writer that comes and goes ends a reader waiting on the pipe.
+      int const w = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+    }
+    std::string const outcome = reading.get();
+    EXPECT_EQ(outcome, c.outcome == std::string{"read"} ? "read" : "code table file \"" + c.path + "\" " + c.outcome);
+  }
+  for (std::string const& p : {fifo, file, link}) std::remove(p.c_str());
+  ::rmdir(dir.c_str());
 }
 
 TEST(TableText, ValidateTableNamesTheEntry)
