@@ -26,3 +26,17 @@ function(quarlen_add_plugin)
   add_library(${P_NAME} SHARED ${P_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
 endfunction()
+
+# quarlen_add_streamer_map(TARGET lib CLASSES name ...)
+# Writes build/lib/<lib>.streamers, one "<class name> <library file>" a line:
+# the persistent classes whose streamers library `lib` registers. A job that
+# reads an event file of such a class loads the library by the class name,
+# though no module of the job links it.
+function(quarlen_add_streamer_map)
+  cmake_parse_arguments(S "" "TARGET" "CLASSES" ${ARGN})
+  set(lines "")
+  foreach(class IN LISTS S_CLASSES)
+    string(APPEND lines "${class} $<TARGET_FILE_NAME:${S_TARGET}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${S_TARGET}.streamers CONTENT "${lines}")
+endfunction()

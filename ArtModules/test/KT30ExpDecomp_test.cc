@@ -135,9 +135,11 @@ TEST(KT30ExpDecompJob, RoundTripsOfHandcraftedRecordsAreExact)
   expectAgreement(r, chains, 3, {{"V1720", 5}, {"Other", 5}, {"V1724", 0}});
 }
 
-// The compressed products alone in an event file, read back by a second job
-// whose decompressors take them by label; the raw data are simulated again.
-// The decompressor without "compressed_label" reads the label "daq".
+// The compressed products alone in an event file, copied by a job of no
+// package module (the library of their streamer is found by their class
+// name), then read back by a job whose decompressors take them by label;
+// the raw data are simulated again. The decompressor without
+// "compressed_label" reads the label "daq".
 TEST(KT30ExpDecompJob, ProductsKeptAloneInAnEventFileExpandExactly)
 {
   std::string const simulation = "module_type: WaveformSimulator seed: 21 channels: 4";
@@ -160,7 +162,7 @@ outputs: { out: { module_type: EventFileOutput fileName: "compressed.evt"
 )";
   std::string const expand_job = R"(
 process_name: Expand
-source: { module_type: EventFileInput fileNames: [ "compressed.evt" ] }
+source: { module_type: EventFileInput fileNames: [ "copied.evt" ] }
 physics: {
   producers: {
     sim: { )" + simulation + R"( }
@@ -185,8 +187,20 @@ physics: {
   auto const compressed = runner.run(compress_job);
   ASSERT_EQ(compressed.exitStatus, 0) << compressed.err;
 
+  auto const copied = runner.run(R"(
+process_name: Copy
+source: { module_type: EventFileInput fileNames: [ "compressed.evt" ] }
+physics: { save: [ out ] }
+outputs: { out: { module_type: EventFileOutput fileName: "copied.evt" } }
+)");
+  ASSERT_EQ(copied.exitStatus, 0) << copied.err;
+
   auto const dump = runner.runProgram("eventfile-dump", {"compressed.evt"});
   ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+  auto const copyDump = runner.runProgram("eventfile-dump", {"copied.evt"});
+  // The same events and products; only the closing line names the file.
+  EXPECT_EQ(copyDump.out.substr(0, copyDump.out.rfind("copied.evt: ")),
+            dump.out.substr(0, dump.out.rfind("compressed.evt: ")));
   std::vector<std::string> products;
   for (std::string const& line : kt30::test::linesStartingWith(dump.out, "    ")) {
     products.push_back(line.substr(4, line.find(' ', 4) - 4));

@@ -1,6 +1,7 @@
 #include "art_persistency/EventFileReader.h"
 
 #include "PayloadDecoder.h"
+#include "art/Utilities/PluginLoader.h"
 #include "canvas/Persistency/Common/Streamer.h"
 #include "canvas/Utilities/Exception.h"
 
@@ -127,11 +128,20 @@ void EventFileReader::checkEnd(PayloadDecoder& in, RecordView const& record)
 std::unique_ptr<art::EDProduct> EventFileReader::readProduct(StoredProduct const& product) const
 {
   auto const* streamer = findStreamerByName(product.friendlyClassName);
+  // As a dictionary is found by its class name: the library that a streamer
+  // map beside the plug-ins names for the class, loaded on first use.
+  bool const loaded = streamer == nullptr && loadStreamerLibrary(product.friendlyClassName);
+  if (loaded)
+    streamer = findStreamerByName(product.friendlyClassName);
   if (streamer == nullptr) {
-    throw Exception{errors::DictionaryNotFound}
-      << "product " << product.branchName() << " in event file '" << fileName()
-      << "' cannot be read: no streamer is registered for type " << product.friendlyClassName
-      << " (is the library that defines it loaded?)\n";
+    Exception e{errors::DictionaryNotFound};
+    e << "product " << product.branchName() << " in event file '" << fileName()
+      << "' cannot be read: no streamer is registered for type " << product.friendlyClassName;
+    if (loaded)
+      e << ", though the library that the streamer map names for it was loaded\n";
+    else
+      e << ", and no streamer map (*.streamers) in the plug-in path " << pluginSearchPathText() << " names it\n";
+    throw e;
   }
   StreamReader in{product.data, product.size};
   std::unique_ptr<EDProduct> result;

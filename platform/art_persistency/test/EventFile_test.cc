@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -386,7 +389,8 @@ namespace {
       art::errors::ErrorCodes code;
       char const* problem;
     } const cases[] = {
-      {"no::SuchType", {}, art::errors::DictionaryNotFound, "no streamer is registered for type no::SuchType"},
+      {"no::SuchType", {}, art::errors::DictionaryNotFound,
+       "no streamer is registered for type no::SuchType, and no streamer map (*.streamers) in the plug-in path"},
       {"artdaq::Fragments", emptyPlusWord, art::errors::InvalidFile, "leaves 8 of its 16 bytes unread"},
       {"artdaq::Fragments", headerless, art::errors::InvalidFile,
        "product artdaq::Fragments_daq_TPC_TEST cannot be rebuilt from its data"},
@@ -410,6 +414,57 @@ namespace {
         EXPECT_NE(std::string{e.what()}.find(path), std::string::npos) << e.what();
       }
     }
+  }
+
+  // A class no streamer is registered for is looked up in the streamer maps
+  // of the plug-in path (ART_PLUGIN_PATH first); a map line that names no
+  // loadable library, or a library that registers no streamer for the
+  // class, is refused naming the class.
+  TEST_F(EventFileTest, StreamerMapsThatCannotServeAClassAreReported)
+  {
+    char const* build = std::getenv("QUARLEN_BUILD_DIR");
+    ASSERT_NE(build, nullptr) << "run the test through ctest";
+    ScratchDir plugins;
+    std::filesystem::create_symlink(std::filesystem::path{build} / "lib" / "libart_unfinished_files.so",
+                                    plugins.file("libnostreamers.so"));
+    std::ofstream{plugins.file("test.streamers")} << "no::Library libabsent.so\n"
+                                                     "no::Streamer libnostreamers.so\n"
+                                                     "no::Place ../lib/libnostreamers.so\n";
+    ASSERT_EQ(::setenv("ART_PLUGIN_PATH", plugins.path().c_str(), 1), 0);
+    struct {
+      char const* type;
+      art::errors::ErrorCodes code;
+      std::vector<std::string> said;
+    } const cases[] = {
+      {"no::Library", art::errors::Configuration,
+       {"cannot load the library " + plugins.file("libabsent.so"), plugins.file("test.streamers"), "'no::Library'"}},
+      {"no::Streamer", art::errors::DictionaryNotFound,
+       {"no streamer is registered for type no::Streamer, though the library that the streamer map names for it "
+        "was loaded"}},
+      {"no::Place", art::errors::Configuration, {"names '../lib/libnostreamers.so' for class 'no::Place'"}},
+      {"no::Unmapped", art::errors::DictionaryNotFound,
+       {"no streamer map (*.streamers) in the plug-in path " + plugins.path() + ":"}},
+    };
+    for (auto const& c : cases) {
+      {
+        RecordFileWriter w{path};
+        run(w, 1);
+        subRun(w, 1, 0);
+        eventWith(w, [&c](art::StreamWriter& o) { storedProduct(o, c.type, {}); }, 1);
+        end(w, 3, 1);
+        w.commit();
+      }
+      try {
+        readAll(path);
+        ADD_FAILURE() << c.type << ": no error";
+      }
+      catch (art::Exception const& e) {
+        EXPECT_EQ(e.categoryCode(), c.code) << e.what();
+        for (auto const& text : c.said)
+          EXPECT_NE(std::string{e.what()}.find(text), std::string::npos) << text << "\n" << e.what();
+      }
+    }
+    ::unsetenv("ART_PLUGIN_PATH");
   }
 
   TEST_F(EventFileTest, ForeignFilesAndOtherVersionsAreRefused)

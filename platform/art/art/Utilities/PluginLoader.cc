@@ -4,9 +4,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -73,6 +76,8 @@ namespace art {
     return dirs;
   }
 
+  std::string pluginSearchPathText() { return joined(pluginSearchPath()); }
+
   std::string findPluginLibrary(std::string const& type, PluginKind kind)
   {
     auto const dirs = pluginSearchPath();
@@ -101,6 +106,43 @@ namespace art {
       e << '\n';
     }
     throw e;
+  }
+
+  bool loadStreamerLibrary(std::string const& className)
+  {
+    for (auto const& dir : pluginSearchPath()) {
+      std::vector<fs::path> maps;
+      std::error_code ec;
+      for (fs::directory_iterator it{dir, ec}, end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->path().extension() == ".streamers" && it->is_regular_file(kind))
+          maps.push_back(it->path());
+      }
+      std::sort(maps.begin(), maps.end());
+      for (auto const& map : maps) {
+        std::ifstream in{map};
+        for (std::string line; std::getline(in, line);) {
+          std::istringstream words{line};
+          std::string name, library;
+          if (!(words >> name >> library) || name != className)
+            continue;
+          if (fs::path{library}.filename() != library) {
+            throw Exception{errors::Configuration}
+              << "the streamer map " << map.string() << " names '" << library << "' for class '" << className
+              << "': a library file name in the map's directory is expected\n";
+          }
+          auto const path = (map.parent_path() / library).string();
+          if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+            char const* why = dlerror();
+            throw Exception{errors::Configuration}
+              << "cannot load the library " << path << " that the streamer map " << map.string()
+              << " names for class '" << className << "': " << (why ? why : "unknown reason") << '\n';
+          }
+          return true;
+        }
+      }
+    }
+    return false;
   }
 
   PluginLibrary::PluginLibrary(std::string const& type, PluginKind kind)

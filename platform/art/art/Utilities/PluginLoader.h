@@ -16,10 +16,21 @@ namespace art {
 
   // The directories searched, in order.
   std::vector<std::string> pluginSearchPath();
+  // The same, colon-separated, for messages.
+  std::string pluginSearchPathText();
 
   // The path of the library for `type`; throws art::Exception Configuration
   // naming the type and the searched path when there is none or more than one.
   std::string findPluginLibrary(std::string const& type, PluginKind kind);
+
+  // Loads the library that registers the streamer of the persistent class
+  // `className`, as a streamer map of the plug-in path names it: a file
+  // "*.streamers" that the build writes beside the plug-ins, a line
+  // "<class name> <library file name>" each, the library in the map's
+  // directory; the first directory with a map naming the class wins.
+  // Returns false when no map names the class; throws art::Exception
+  // Configuration naming the map and the library when it cannot be loaded.
+  bool loadStreamerLibrary(std::string const& className);
 
   class PluginLibrary {
   public:
