@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::vector<adc_type> back(x.size());
     decodeExp(bits, code.data(), code.size(), back.data(), back.data() + back.size());
     if (back != x) std::abort();
+    // The bound a caller allocates by never falls short of what a code holds.
+    if (auto const bound = maxExpSamples(bits, code); bound && *bound < x.size()) std::abort();
     return 0;
   }
   std::vector<adc_type> out(in.samples);
@@ -50,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     default: decodeSubexp1(12, bits, in.words, out.data(), out.data() + out.size()); break;
     }
   } catch (cet::exception const&) {
+    return 0;
   }
+  if (auto const bound = maxExpSamples(bits, in.words); bound && *bound < out.size()) std::abort();
   return 0;
 }

@@ -87,12 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::vector<adc_type> back(x.size());
     dec(bits, code, back.data(), back.data() + back.size(), diffs);
     if (back != x) std::abort();
+    // The bound a caller allocates by never falls short of what a code holds.
+    if (auto const bound = dec.maxSamples(bits, code); bound && *bound < x.size()) std::abort();
     return 0;
   }
   std::vector<adc_type> out(in.samples);
+  reg_type const bits = fuzz::bitCount(in);
   try {
-    dec(fuzz::bitCount(in), in.words, out.data(), out.data() + out.size(), use_diffs);
+    dec(bits, in.words, out.data(), out.data() + out.size(), use_diffs);
   } catch (cet::exception const&) {
+    return 0;
   }
+  if (auto const bound = dec.maxSamples(bits, in.words); bound && *bound < out.size()) std::abort();
   return 0;
 }
