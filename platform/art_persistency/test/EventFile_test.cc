@@ -314,6 +314,17 @@ namespace {
     });
   }
 
+  // A file of run 1, subrun 0 and event 1 holding one stored product.
+  void writeOneProduct(std::string const& file, std::string const& type, std::vector<std::uint8_t> const& data)
+  {
+    RecordFileWriter w{file};
+    run(w, 1);
+    subRun(w, 1, 0);
+    eventWith(w, [&](art::StreamWriter& o) { storedProduct(o, type, data); }, 1);
+    end(w, 3, 1);
+    w.commit();
+  }
+
   Malformed const malformed[] = {
     {"event before its run", [](auto& w) { event(w, 1, 0, 1); end(w, 1, 1); }, "does not follow the start of its subrun"},
     {"event of another subrun", [](auto& w) { run(w, 1); subRun(w, 1, 0); event(w, 1, 2, 1); end(w, 3, 1); },
@@ -396,14 +407,7 @@ namespace {
        "product artdaq::Fragments_daq_TPC_TEST cannot be rebuilt from its data"},
     };
     for (auto const& c : cases) {
-      {
-        RecordFileWriter w{path};
-        run(w, 1);
-        subRun(w, 1, 0);
-        eventWith(w, [&c](art::StreamWriter& o) { storedProduct(o, c.type, c.data); }, 1);
-        end(w, 3, 1);
-        w.commit();
-      }
+      writeOneProduct(path, c.type, c.data);
       try {
         readAll(path);
         ADD_FAILURE() << c.problem << ": no error";
@@ -446,14 +450,7 @@ namespace {
        {"no streamer map (*.streamers) in the plug-in path " + plugins.path() + ":"}},
     };
     for (auto const& c : cases) {
-      {
-        RecordFileWriter w{path};
-        run(w, 1);
-        subRun(w, 1, 0);
-        eventWith(w, [&c](art::StreamWriter& o) { storedProduct(o, c.type, {}); }, 1);
-        end(w, 3, 1);
-        w.commit();
-      }
+      writeOneProduct(path, c.type, {});
       try {
         readAll(path);
         ADD_FAILURE() << c.type << ": no error";
