@@ -36,6 +36,7 @@ namespace {
                            ::testing::Values("art",
                                              "make-code-table",
                                              "eventfile-dump",
+                                             "eventfile-fuzz-seeds",
                                              "bench-compression",
                                              "bench-eventfile",
                                              "bench-framework"),

@@ -1,13 +1,20 @@
 // eventfile-fuzz-seeds DIR: writes a few valid event files into DIR as the
 // fuzzer's starting corpus: an empty file, runs and subruns without events,
-// and events with fragment collections of several shapes.
+// and events with fragment collections of several shapes. A DIR that is not
+// a directory, or a file it cannot write, ends it with one line naming the
+// path and exit status 1.
 
 #include "art_persistency/EventFileWriter.h"
 #include "artdaq-core/Data/Fragment.hh"
 #include "canvas/Persistency/Common/EDProduct.h"
 #include "canvas/Persistency/Provenance/BranchDescription.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -27,38 +34,68 @@ namespace {
     return art::Wrapper<artdaq::Fragments>{std::move(f)};
   }
 
+  void writeSeeds(std::string const& dir)
+  {
+    art::BranchDescription const daq{typeid(artdaq::Fragments), "daq", "", "SEED"};
+    art::BranchDescription const tpc{typeid(artdaq::Fragments), "daq", "TPC", "SEED"};
+    {
+      art::eventfile::EventFileWriter w{dir + "/empty.evt"};
+      w.close();
+    }
+    {
+      art::eventfile::EventFileWriter w{dir + "/runs.evt"};
+      w.beginRun(art::RunID{1});
+      w.beginSubRun(art::SubRunID{1, 0});
+      w.beginSubRun(art::SubRunID{1, 1});
+      w.beginRun(art::RunID{2});
+      w.close();
+    }
+    {
+      art::eventfile::EventFileWriter w{dir + "/events.evt"};
+      auto const a = fragments(2, 3, true);
+      auto const b = fragments(1, 0, false);
+      auto const none = fragments(0, 0, false);
+      w.writeEvent(art::EventID{1, 0, 1}, art::Timestamp{5}, {{&daq, &a}, {&tpc, &b}});
+      w.writeEvent(art::EventID{1, 0, 2}, art::Timestamp{6}, {{&daq, &none}});
+      w.writeEvent(art::EventID{1, 1, 3}, art::Timestamp{7}, {});
+      w.close();
+    }
+  }
+
 }
 
 int main(int argc, char** argv)
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: eventfile-fuzz-seeds DIR\n");
+  char const* const usage = "usage: eventfile-fuzz-seeds DIR\n"
+                            "Writes a few valid event files into the existing directory DIR, the starting\n"
+                            "corpus of the event-file reader's fuzz harness.\n";
+  bool const help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+  if (help) {
+    std::cout << usage;
+    return 0;
+  }
+  // One directory name, which may not look like an option.
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    std::cerr << usage;
     return 2;
   }
   std::string const dir = argv[1];
-  art::BranchDescription const daq{typeid(artdaq::Fragments), "daq", "", "SEED"};
-  art::BranchDescription const tpc{typeid(artdaq::Fragments), "daq", "TPC", "SEED"};
-  {
-    art::eventfile::EventFileWriter w{dir + "/empty.evt"};
-    w.close();
+  struct stat st{};
+  bool const found = ::stat(dir.c_str(), &st) == 0;
+  if (!found || !S_ISDIR(st.st_mode)) {
+    char const* why = found ? "not a directory" : std::strerror(errno);
+    std::cerr << "eventfile-fuzz-seeds: cannot write seeds into '" << dir << "': " << why << '\n';
+    return 1;
   }
-  {
-    art::eventfile::EventFileWriter w{dir + "/runs.evt"};
-    w.beginRun(art::RunID{1});
-    w.beginSubRun(art::SubRunID{1, 0});
-    w.beginSubRun(art::SubRunID{1, 1});
-    w.beginRun(art::RunID{2});
-    w.close();
+  try {
+    writeSeeds(dir);
+    return 0;
   }
-  {
-    art::eventfile::EventFileWriter w{dir + "/events.evt"};
-    auto const a = fragments(2, 3, true);
-    auto const b = fragments(1, 0, false);
-    auto const none = fragments(0, 0, false);
-    w.writeEvent(art::EventID{1, 0, 1}, art::Timestamp{5}, {{&daq, &a}, {&tpc, &b}});
-    w.writeEvent(art::EventID{1, 0, 2}, art::Timestamp{6}, {{&daq, &none}});
-    w.writeEvent(art::EventID{1, 1, 3}, art::Timestamp{7}, {});
-    w.close();
+  catch (std::exception const& e) {
+    std::string what = e.what();
+    while (!what.empty() && what.back() == '\n')
+      what.pop_back();
+    std::cerr << "eventfile-fuzz-seeds: " << what << '\n';
+    return 1;
   }
-  return 0;
 }

@@ -493,6 +493,34 @@ physics.producers.broken: @erase
       EXPECT_EQ(e.second, std::set<std::string>{"artdaq::Fragments_maker__WRITE"});
   }
 
+  // eventfile-fuzz-seeds writes event files that read back whole into a
+  // directory, and refuses a path that is no directory in one line naming it.
+  TEST(EventFileJob, FuzzSeedsAreWrittenOnlyIntoADirectory)
+  {
+    JobRunner runner;
+    runner.writeFile("plain.txt", "");
+    struct {
+      char const* dir;
+      char const* said;  // the one line on standard error; none when it works
+    } const cases[] = {
+      {"absent", "eventfile-fuzz-seeds: cannot write seeds into 'absent': No such file or directory\n"},
+      {"plain.txt", "eventfile-fuzz-seeds: cannot write seeds into 'plain.txt': not a directory\n"},
+      {"plain.txt/sub", "eventfile-fuzz-seeds: cannot write seeds into 'plain.txt/sub': Not a directory\n"},
+      {".", ""},
+    };
+    for (auto const& c : cases) {
+      auto const r = runner.runProgram("eventfile-fuzz-seeds", {c.dir});
+      EXPECT_EQ(r.err, c.said) << c.dir;
+      EXPECT_EQ(r.exitStatus, *c.said ? 1 : 0) << c.dir;
+    }
+    for (char const* seed : {"empty.evt", "runs.evt", "events.evt"}) {
+      auto const dump = runner.runProgram("eventfile-dump", {seed});
+      EXPECT_EQ(dump.exitStatus, 0) << seed << ": " << dump.err;
+    }
+    EXPECT_EQ(eventIds(runner.runProgram("eventfile-dump", {"events.evt"})),
+              (std::vector<std::string>{"1:0:1", "1:0:2", "1:1:3"}));
+  }
+
   // A damaged copy of the written file: the job reading it and eventfile-dump
   // both fail naming the file and the offset of the damaged record, and the
   // events before that record are read whole and equal.
