@@ -110,6 +110,7 @@ private:
   bool perf_print_;
   int bits_;
   std::unique_ptr<Encoder> encode_;
+  DataVec scratch_;
   bool record_compression_;
   compression_records& records_;
   art::RunNumber_t current_run_;
@@ -128,6 +129,7 @@ KT30Compression::KT30Compression(fhicl::ParameterSet const& p)
   , perf_print_{p.get<bool>("perf_print", false)}
   , bits_{symbolBits(use_diffs_, inst_name_)}
   , encode_{}
+  , scratch_{}
   , record_compression_{p.get<bool>("record_compression", false)}
   , records_{processRecords()}
   , current_run_{0}
@@ -184,14 +186,16 @@ void KT30Compression::produce(art::Event& e)
     V172xFragment const b(frags[i]);
     adc_type const* const adc_start = b.dataBegin();
     adc_type const* const adc_end = b.dataEnd();
+    // Coded into the module's buffer, which only grows and is not cleared
+    // (the coder writes every word of its code), then copied into a product
+    // vector of exactly the code's size.
     std::size_t const big_enough = 2 * frags[i].dataSize();
-
-    DataVec& code = prod_172x->fragment(i);
-    code.resize(big_enough);
-    reg_type const bit_count = encode(adc_start, adc_end, code);
-    std::size_t const actual_size = static_cast<std::size_t>(bit_count / 64 + (bit_count % 64 != 0));
-    code.resize(actual_size);
-    prod_172x->setFragmentBitCount(i, bit_count);
+    if (scratch_.size() < big_enough) {
+      scratch_.resize(big_enough);
+    }
+    reg_type const bit_count = encode(adc_start, adc_end, scratch_.data(), big_enough);
+    prod_172x->setFragmentCode(i, scratch_.data(), bit_count);
+    std::size_t const actual_size = prod_172x->fragment(i).size();
 
     if (perf_print_) {
       printPerformance(e, i, frags[i].dataSize(), actual_size);

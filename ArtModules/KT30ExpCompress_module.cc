@@ -71,6 +71,8 @@ private:
   bool want_bins_;
   bool perf_print_;
   SymTable table_;
+  ExpFamily family_;
+  DataVec scratch_;
   StatsKeeper stats_;
 };
 
@@ -86,6 +88,8 @@ KT30ExpCompress::KT30ExpCompress(fhicl::ParameterSet const& p)
   , want_bins_{p.get<bool>("want_bins", false)}
   , perf_print_{p.get<bool>("perf_print", false)}
   , table_{}
+  , family_{ExpFamily::Pod}
+  , scratch_{}
   , stats_{}
 {
   produces<CompressedV172x>(inst_name_);
@@ -106,6 +110,9 @@ KT30ExpCompress::KT30ExpCompress(fhicl::ParameterSet const& p)
   }
   generateTable(code_function, table_, 50);
   writeTable(algo_ + "_temp_out_exp_table.txt", table_);
+  // The family of the generated table, once for the module's life rather
+  // than from the table at every fragment.
+  family_ = expFamilyOf(table_);
 }
 
 CompressedV172x::Algo_t KT30ExpCompress::algoType(std::string const& algo)
@@ -149,16 +156,18 @@ void KT30ExpCompress::produce(art::Event& e)
     V172xFragment const b(frags[i]);
     std::size_t const payload_words = frags[i].dataSize();
 
-    DataVec& code = prod_172x->fragment(i);
-    code.resize(2 * payload_words);
-    reg_type const bit_count =
-      rleAndCompress(static_cast<std::size_t>(bits_), b.dataBegin(), b.dataEnd(), code, table_, bias_);
-    code.resize(static_cast<std::size_t>(bit_count / 64 + (bit_count % 64 != 0)));
-    prod_172x->setFragmentBitCount(i, bit_count);
+    // Coded into the module's buffer, which only grows and is not cleared,
+    // then copied into a product vector of exactly the code's size.
+    if (scratch_.size() < 2 * payload_words) {
+      scratch_.resize(2 * payload_words);
+    }
+    reg_type const bit_count = rleAndCompress(family_, b.dataBegin(), b.dataEnd(), scratch_.data(), 2 * payload_words);
+    prod_172x->setFragmentCode(i, scratch_.data(), bit_count);
+    std::size_t const code_words = prod_172x->fragment(i).size();
 
-    stats_.put(payload_words, code.size());
+    stats_.put(payload_words, code_words);
     if (perf_print_) {
-      printPerformance(e, i, payload_words, code.size());
+      printPerformance(e, i, payload_words, code_words);
     }
   }
 

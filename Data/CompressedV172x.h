@@ -8,7 +8,8 @@
 // of a coded symbol, a bias and the code family.
 //
 // Writing side: construct from the raw collection, setMetadata, then per entry
-// size/fill/trim fragment(i) and setFragmentBitCount(i, bits). Reading side:
+// setFragmentCode(i, words, bits) (or size/fill/trim fragment(i) and
+// setFragmentBitCount(i, bits)). Reading side:
 // size(), then per entry headerOnlyFrag(i), fragmentBitCount(i), fragment(i).
 
 #include "Data/V172xFragment.h"
@@ -72,6 +73,17 @@ public:
   void setFragmentBitCount(std::size_t which, reg_type count)
   {
     entry_(counts_, which, "setFragmentBitCount", "bit counts") = count;
+  }
+
+  // Entry `which` takes the code of `bit_count` bits at `words`: exactly
+  // the words that hold them, in a vector of that size, so that a product
+  // keeps no room beyond its code whatever buffer the coder wrote into.
+  void setFragmentCode(std::size_t which, reg_type const* words, reg_type bit_count)
+  {
+    DataVec& code = fragment(which);
+    code.assign(words, words + static_cast<std::size_t>(bit_count / 64 + (bit_count % 64 != 0)));
+    code.shrink_to_fit();
+    setFragmentBitCount(which, bit_count);
   }
 
   std::size_t size() const { return compressed_fragments_.size(); }
