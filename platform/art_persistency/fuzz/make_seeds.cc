@@ -4,6 +4,7 @@
 // a directory, or a file it cannot write, ends it with one line naming the
 // path and exit status 1.
 
+#include "../tools/OneArgumentTool.h"
 #include "art_persistency/EventFileWriter.h"
 #include "artdaq-core/Data/Fragment.hh"
 #include "canvas/Persistency/Common/EDProduct.h"
@@ -13,9 +14,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -69,33 +69,13 @@ int main(int argc, char** argv)
   char const* const usage = "usage: eventfile-fuzz-seeds DIR\n"
                             "Writes a few valid event files into the existing directory DIR, the starting\n"
                             "corpus of the event-file reader's fuzz harness.\n";
-  bool const help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-  if (help) {
-    std::cout << usage;
-    return 0;
-  }
-  // One directory name, which may not look like an option.
-  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
-    std::cerr << usage;
-    return 2;
-  }
-  std::string const dir = argv[1];
-  struct stat st{};
-  bool const found = ::stat(dir.c_str(), &st) == 0;
-  if (!found || !S_ISDIR(st.st_mode)) {
-    char const* why = found ? "not a directory" : std::strerror(errno);
-    std::cerr << "eventfile-fuzz-seeds: cannot write seeds into '" << dir << "': " << why << '\n';
-    return 1;
-  }
-  try {
+  return art::eventfile::runOneArgumentTool(argc, argv, "eventfile-fuzz-seeds", usage, [](std::string const& dir) {
+    struct stat st{};
+    bool const found = ::stat(dir.c_str(), &st) == 0;
+    if (!found || !S_ISDIR(st.st_mode)) {
+      throw std::runtime_error{"cannot write seeds into '" + dir +
+                               "': " + (found ? "not a directory" : std::strerror(errno))};
+    }
     writeSeeds(dir);
-    return 0;
-  }
-  catch (std::exception const& e) {
-    std::string what = e.what();
-    while (!what.empty() && what.back() == '\n')
-      what.pop_back();
-    std::cerr << "eventfile-fuzz-seeds: " << what << '\n';
-    return 1;
-  }
+  });
 }

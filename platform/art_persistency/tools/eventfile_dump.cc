@@ -10,10 +10,9 @@
 // A file that turns out to be damaged is reported after what could be read,
 // with the exit status 1.
 
+#include "OneArgumentTool.h"
 #include "art_persistency/EventFileReader.h"
 
-#include <cstring>
-#include <exception>
 #include <iostream>
 
 namespace {
@@ -54,25 +53,6 @@ int main(int argc, char** argv)
   char const* const usage = "usage: eventfile-dump FILE\n"
                             "Lists every run, subrun and event of an event file and each event's products\n"
                             "(FriendlyClassName_moduleLabel_instanceName_processName) with their stored size.\n";
-  bool const help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-  if (help) {
-    std::cout << usage;
-    return 0;
-  }
-  // One file name, which may not look like an option.
-  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
-    std::cerr << usage;
-    return 2;
-  }
-  try {
-    dump(argv[1]);
-    return 0;
-  }
-  catch (std::exception const& e) {
-    std::cout.flush();
-    std::cerr << "eventfile-dump: " << e.what();
-    if (std::strlen(e.what()) == 0 || e.what()[std::strlen(e.what()) - 1] != '\n')
-      std::cerr << '\n';
-    return 1;
-  }
+  return art::eventfile::runOneArgumentTool(argc, argv, "eventfile-dump", usage,
+                                            [](std::string const& file) { dump(file.c_str()); });
 }
