@@ -1,6 +1,11 @@
 #include "ArtServices/kt30db_answer_watch.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 namespace kt30::db {
 
@@ -11,7 +16,13 @@ answer_watch::answer_watch(int socket, std::chrono::milliseconds limit)
     done_ = true;
     return;
   }
-  watcher_ = std::thread{[this, socket] {
+  // Shutting down a duplicate shuts down the socket itself, and the
+  // duplicate's number stays the watch's whatever libpq closes meanwhile.
+  socket_ = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+  if (socket_ < 0)
+    throw std::system_error{errno, std::generic_category(),
+                            "cannot watch the connection's socket"};
+  auto const watch = [this, socket = socket_] {
     std::unique_lock<std::mutex> lock{mutex_};
     for (;;) {
       auto const deadline = deadline_;
@@ -20,12 +31,19 @@ answer_watch::answer_watch(int socket, std::chrono::milliseconds limit)
           return;
         continue; // renewed
       }
-      // Wakes the waiting libpq call; the descriptor itself stays libpq's.
+      // Wakes the waiting libpq call.
       ::shutdown(socket, SHUT_RDWR);
       fired_ = true;
       return;
     }
-  }};
+  };
+  try {
+    watcher_ = std::thread{watch};
+  }
+  catch (std::system_error const&) {
+    ::close(socket_);
+    throw;
+  }
 }
 
 answer_watch::~answer_watch()
@@ -51,6 +69,10 @@ bool answer_watch::stop()
   changed_.notify_all();
   if (watcher_.joinable())
     watcher_.join();
+  if (socket_ >= 0) {
+    ::close(socket_);
+    socket_ = -1;
+  }
   return fired_;
 }
 

@@ -7,7 +7,9 @@
 // once its limit has passed with no renewal, so that the blocked libpq call
 // returns with a broken connection instead of hanging the job. The watch
 // runs on a thread of its own that only waits and, at most once, shuts the
-// socket down; it never touches libpq.
+// socket down; it never touches libpq. It holds a descriptor of its own for
+// the socket: libpq closes its descriptor when a connection fails, and the
+// number may name another file of the process before the watch ends.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +21,7 @@ namespace kt30::db {
 class answer_watch {
 public:
   // Watches `socket` (nothing to watch when it is negative) for `limit`.
+  // Fails with std::system_error when the process has no descriptor left.
   answer_watch(int socket, std::chrono::milliseconds limit);
   ~answer_watch();
   answer_watch(answer_watch const&) = delete;
@@ -28,7 +31,6 @@ public:
   // server (begin, statement, commit, rollback) has its own.
   void renew();
   // Ends the watch; true when the limit passed and the socket was shut down.
-  // The socket must not be closed before the watch has ended.
   bool stop();
 
 private:
@@ -40,6 +42,7 @@ private:
   clock::time_point deadline_;
   bool done_ = false;
   bool fired_ = false;
+  int socket_ = -1; // the watch's own descriptor, closed once it has ended
   std::thread watcher_;
 };
 
