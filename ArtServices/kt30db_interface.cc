@@ -28,6 +28,12 @@ long long milliseconds(double seconds)
   return std::llround(seconds * 1000);
 }
 
+// The connect timeout libpq keeps: it waits at least 2 s, so 1 is 2.
+int connect_seconds(interface::timeouts const& limits)
+{
+  return std::max(limits.connect, 2);
+}
+
 // libpq's key='value' form: backslash and single quote escaped, so that a
 // value can hold blanks and quotes and cannot add settings of its own.
 void append_setting(std::string& text, char const* key, std::string const& value)
@@ -58,7 +64,7 @@ std::string connection_string(std::string const& host, std::string const& port,
   if (!pwd.empty())
     append_setting(text, "password", pwd);
   append_setting(text, "dbname", db);
-  append_setting(text, "connect_timeout", std::to_string(limits.connect));
+  append_setting(text, "connect_timeout", std::to_string(connect_seconds(limits)));
   // Server settings of the session, so that every statement is bounded
   // without a statement of its own: a lookup waiting on another client's
   // lock, or running too long, is cancelled by the server.
@@ -261,9 +267,10 @@ void interface::open(connection& c, std::string const& server)
     // libpq counts its connect timeout in whole seconds from a clock of
     // whole seconds, so it ends up to a second early.
     auto const waited = std::chrono::steady_clock::now() - start;
-    if (waited >= std::chrono::seconds(limits_.connect) - std::chrono::seconds(1))
+    auto const limit = connect_seconds(limits_);
+    if (waited >= std::chrono::seconds(limit) - std::chrono::seconds(1))
       throw cet::exception("dbi::query")
-        << "connect timeout of " << seconds_text(limits_.connect) << " passed with no answer from "
+        << "connect timeout of " << seconds_text(limit) << " passed with no answer from "
         << server << ": " << cause(e, c);
     throw;
   }

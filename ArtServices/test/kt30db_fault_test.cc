@@ -43,6 +43,9 @@ struct client : kt30::db::interface {
     : interface{s.host,     s.port,     db,    s.user, s.password,
                 write_host, write_port, false, short_limits}
   {}
+  client(settings const& s, kt30::db::timeouts const& limits)
+    : interface{s.host, s.port, db, s.user, s.password, "", "5432", false, limits}
+  {}
   using interface::disconnect;
 };
 
@@ -169,16 +172,23 @@ TEST_F(Faults, WaitsEndAtTheirLimitsWithTheirNames)
 
 TEST_F(Faults, ServerDownAtTheStartOfARunIsWaitedFor)
 {
-  client c{s_};
-  server_->halt();
-  pause_recorder::on_pause = [](std::size_t n) {
-    if (n == 2)
-      server_->resume();
-  };
-  mf::ScopedCapture capture;
-  EXPECT_EQ(c.latest(100, table, "").get<std::string>("v1720", 0), "table of run 7");
-  EXPECT_EQ(pause_recorder::pauses, pause_recorder::tenths(2));
-  EXPECT_EQ(capture.messages().size(), 2u);
+  // libpq waits at least 2 s to connect, so a limit of 1 s is one of 2 s: a
+  // refused connection is no timeout under either.
+  for (int const connect : {2, 1}) {
+    SCOPED_TRACE("connect timeout " + std::to_string(connect));
+    pause_recorder::reset();
+    client c{s_, kt30::db::timeouts{connect, short_limits.statement, short_limits.lock}};
+    server_->halt();
+    pause_recorder::on_pause = [](std::size_t n) {
+      if (n == 2)
+        server_->resume();
+    };
+    mf::ScopedCapture capture;
+    EXPECT_EQ(c.latest(100, table, "").get<std::string>("v1720", 0), "table of run 7");
+    EXPECT_EQ(pause_recorder::pauses, pause_recorder::tenths(2));
+    EXPECT_EQ(capture.messages().size(), 2u);
+    server_->resume();
+  }
 }
 
 TEST_F(Faults, FailuresKeepTheServersReason)
