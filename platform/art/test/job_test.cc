@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,12 +217,13 @@ TEST(Job, DebugConfigWritesTheResolvedJobWithoutRunningIt)
 {
   JobRunner runner;
   runner.setEnv("FHICL_FILE_PATH", runner.dir().string());
-  runner.writeFile("common.fcl", R"(
+  std::string const common = R"(
 BEGIN_PROLOG
 producer: { module_type: FwTestProducer value: 1 instance: "i" }
 END_PROLOG
 source: { module_type: EmptyEvent maxEvents: 100 numberEventsInRun: 2 }
-)");
+)";
+  runner.writeFile("common.fcl", common);
   std::string const job = R"(#include "common.fcl"
 process_name: TEST
 physics: {
@@ -252,15 +254,28 @@ physics.producers.p.value: 5
             (std::vector<std::string>{"analyze 1 value 6", "analyze 2 value 7", "analyze 1 value 6", "analyze 2 value 7"}))
     << resolved.out;
 
-  // The job file is not overwritten, and a file that cannot be written is
-  // an error.
-  for (std::string const target : {"job.fcl", "no-such-dir/resolved.fcl"}) {
-    auto const refused = runner.run(job, {"--debug-config", target});
+  // No file the configuration was read from is overwritten: the job file,
+  // the file it includes, a job file found along FHICL_FILE_PATH; and a file
+  // that cannot be written is an error.
+  std::filesystem::create_directory(runner.path("jobs"));
+  runner.writeFile("jobs/along.fcl", job);
+  runner.setEnv("FHICL_FILE_PATH", runner.dir().string() + ":" + runner.path("jobs").string());
+  struct Refused {
+    std::string config;
+    std::string target;
+  };
+  for (auto const& [config, target] : std::vector<Refused>{{"job.fcl", "job.fcl"},
+                                                           {"job.fcl", "common.fcl"},
+                                                           {"along.fcl", "jobs/along.fcl"},
+                                                           {"job.fcl", "no-such-dir/resolved.fcl"}}) {
+    auto const refused = runner.runProgram("art", {"-c", config, "--debug-config", target});
     EXPECT_EQ(refused.exitStatus, 1) << target;
     EXPECT_NE(refused.err.find("art: --debug-config: "), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find(target), std::string::npos) << refused.err;
   }
   EXPECT_EQ(runner.readFile("job.fcl"), job);
+  EXPECT_EQ(runner.readFile("common.fcl"), common);
+  EXPECT_EQ(runner.readFile("jobs/along.fcl"), job);
 }
 
 // A job that uses the whole job-file language: the file --debug-config

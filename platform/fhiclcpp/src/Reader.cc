@@ -96,7 +96,12 @@ Protection protection_on_path(ParameterSet const& table, std::string const& key)
 
 class Reader {
 public:
-  explicit Reader(SourceText top) { sources_.push_back(std::make_unique<Source>(std::move(top))); }
+  Reader(SourceText top, std::vector<std::string>* files_read) : files_read_{files_read}
+  {
+    if (files_read_ != nullptr)
+      files_read_->push_back(top.name);
+    sources_.push_back(std::make_unique<Source>(std::move(top)));
+  }
 
   ParameterSet read()
   {
@@ -264,6 +269,8 @@ private:
       if (!open->text.canonical.empty() && open->text.canonical == text.canonical)
         fail(where, "include cycle: \"" + name + "\" is already being read");
     count_bytes(text.text.size(), where);
+    if (files_read_ != nullptr)
+      files_read_->push_back(text.name);
     sources_.push_back(std::make_unique<Source>(std::move(text)));
   }
 
@@ -701,6 +708,7 @@ private:
   }
 
   std::vector<std::unique_ptr<Source>> sources_;
+  std::vector<std::string>* files_read_;
   ParameterSet doc_;
   std::set<std::string> prolog_names_;
   std::set<std::string> body_names_;
@@ -711,7 +719,10 @@ private:
 
 } // namespace
 
-ParameterSet read_document(SourceText top) { return Reader{std::move(top)}.read(); }
+ParameterSet read_document(SourceText top, std::vector<std::string>* files_read)
+{
+  return Reader{std::move(top), files_read}.read();
+}
 
 SourceText load_file(std::string const& path)
 {

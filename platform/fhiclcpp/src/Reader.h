@@ -6,6 +6,7 @@
 #include "fhiclcpp/ParameterSet.h"
 
 #include <string>
+#include <vector>
 
 namespace fhicl::detail {
 
@@ -19,7 +20,9 @@ struct SourceText {
   std::string text;
 };
 
-ParameterSet read_document(SourceText top);
+// `files_read`, when given, gets the path of every file read, the top one
+// first, then each include as it is reached.
+ParameterSet read_document(SourceText top, std::vector<std::string>* files_read = nullptr);
 
 // Reads a whole file; throws fhicl::exception when it cannot.
 SourceText load_file(std::string const& path);

@@ -34,12 +34,16 @@
 #include "fhiclcpp/ParameterSet.h"
 
 #include <string>
+#include <vector>
 
 namespace fhicl {
 
 // Reads the file at `path`; a relative path that does not exist as given is
 // searched along FHICL_FILE_PATH.
 ParameterSet make_ParameterSet_from_file(std::string const& path);
+// The same; `files_read` gets the path of the file as found and of every
+// file it includes, so that a caller can keep from writing over any of them.
+ParameterSet make_ParameterSet_from_file(std::string const& path, std::vector<std::string>& files_read);
 
 ParameterSet make_ParameterSet_from_string(std::string const& text);
 

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
   int refuse(std::string const& text)
@@ -42,12 +44,19 @@ namespace {
   }
 
   // --debug-config: the job as it would run, includes, overrides and command
-  // line applied. The job file itself is never overwritten.
-  int writeConfiguration(fhicl::ParameterSet const& job, std::string const& configFile, std::string const& target)
+  // line applied. No file the configuration was read from, the job file
+  // (wherever FHICL_FILE_PATH found it) or one it includes, is overwritten.
+  int writeConfiguration(fhicl::ParameterSet const& job, std::vector<std::string> const& filesRead,
+                         std::string const& target)
   {
-    std::error_code ec;
-    if (std::filesystem::equivalent(configFile, target, ec))
-      return refuse("'" + target + "' is the job's configuration file; name another file");
+    for (std::size_t i = 0; i != filesRead.size(); ++i) {
+      std::error_code ec;
+      if (!std::filesystem::equivalent(filesRead[i], target, ec))
+        continue;
+      if (i == 0)
+        return refuse("'" + target + "' is the job's configuration file; name another file");
+      return refuse("'" + target + "' is '" + filesRead[i] + "', included by the job's configuration; name another file");
+    }
     std::ofstream out{target};
     writeIndented(out, job, "");
     if (!out.flush())
@@ -79,12 +88,13 @@ int main(int argc, char** argv)
     return 1;
   };
   try {
+    std::vector<std::string> filesRead;
     auto job = art::withContext(
       [&] { return "the configuration file '" + options.configFile + "'"; },
-      [&] { return fhicl::make_ParameterSet_from_file(options.configFile); });
+      [&] { return fhicl::make_ParameterSet_from_file(options.configFile, filesRead); });
     art::applyCommandLine(options, job);
     if (options.debugConfigFile)
-      return writeConfiguration(job, options.configFile, *options.debugConfigFile);
+      return writeConfiguration(job, filesRead, *options.debugConfigFile);
     art::EventProcessor processor{job};
     processor.runToCompletion(std::cout);
     if (int const signal = art::stopSignal())
