@@ -177,8 +177,12 @@ struct RecordSamples {
 inline RecordSamples enlargeToRecord(artdaq::Fragment& f)
 {
   std::size_t const event_size = V172xFragment(f).event_size();
-  f.resize((event_size + 1) / 2);
+  // The samples are written by the caller: only the header's words are kept
+  // and the four bytes after an odd record cleared, so that the payload is
+  // written once and the same whatever the memory held.
+  f.resizeForOverwrite((event_size + 1) / 2);
   auto* const payload = reinterpret_cast<unsigned char*>(f.dataBegin());
+  if (event_size % 2 != 0) std::memset(payload + event_size * sizeof(V172xFragment::Header::data_t), 0, 4);
   return {reinterpret_cast<V172xFragment::adc_type*>(payload + sizeof(V172xFragment::Header)),
           reinterpret_cast<V172xFragment::adc_type*>(payload + event_size * sizeof(V172xFragment::Header::data_t))};
 }

@@ -34,7 +34,7 @@ std::vector<artdaq::Fragment> mixedCollection()
 TEST(CompressedV172x, CopiesHeadersAndMetadataOfEveryFragment)
 {
   std::vector<artdaq::Fragment> const frags = mixedCollection();
-  std::vector<std::vector<artdaq::RawDataType>> before;
+  std::vector<artdaq::Fragment::RawWords> before;
   for (auto const& f : frags) before.push_back(f.raw());
 
   CompressedV172x const p(frags);

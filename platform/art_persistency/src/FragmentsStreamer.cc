@@ -49,7 +49,8 @@ namespace {
     for (std::uint64_t i = 0; i < count; ++i) {
       auto const size = in.get_u64();
       requireRoom(in, size, wordBytes, "fragment word count");
-      std::vector<artdaq::RawDataType> words(static_cast<std::size_t>(size));
+      // Made unwritten: every word is read into right after.
+      artdaq::Fragment::RawWords words(static_cast<std::size_t>(size));
       if constexpr (hostIsLittleEndian) {
         in.get_bytes(words.data(), words.size() * wordBytes);
       }

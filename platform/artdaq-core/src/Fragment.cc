@@ -98,10 +98,18 @@ void Fragment::setTimestamp(timestamp_t timestamp) { vals_[2] = timestamp; }
 
 void Fragment::resize(std::size_t payload_words)
 {
+  std::size_t const before = vals_.size();
+  resizeForOverwrite(payload_words);
+  if (vals_.size() > before)
+    std::fill(vals_.begin() + static_cast<std::ptrdiff_t>(before), vals_.end(), RawDataType{0});
+}
+
+void Fragment::resizeForOverwrite(std::size_t payload_words)
+{
   std::size_t const fixed = HeaderWords + metadataWords();
   if (payload_words > kMaxWordCount - fixed)
     throw cet::exception("Fragment") << "payload of " << payload_words << " words is too large";
-  vals_.resize(fixed + payload_words, 0);
+  vals_.resize(fixed + payload_words);
   set_word_count();
 }
 
@@ -132,7 +140,7 @@ RawDataType* Fragment::insert_metadata_words(std::size_t words)
 
 void Fragment::set_word_count() { vals_[0] = replace_bits(vals_[0], 0, 32, vals_.size()); }
 
-Fragment Fragment::fromRaw(std::vector<RawDataType> words)
+Fragment Fragment::fromRaw(RawWords words)
 {
   if (words.size() < HeaderWords)
     throw cet::exception("Fragment") << "record of " << words.size() << " words is shorter than the "

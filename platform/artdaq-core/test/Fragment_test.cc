@@ -150,11 +150,11 @@ TEST(Fragment, FromRawRebuildsOnlyConsistentRecords)
   EXPECT_EQ(payload(copy), payload(original));
 
   auto broken = [&original](auto change) {
-    std::vector<RawDataType> words = original.raw();
+    Fragment::RawWords words = original.raw();
     change(words);
     return words;
   };
-  std::vector<std::vector<RawDataType>> const bad = {
+  std::vector<Fragment::RawWords> const bad = {
     {},
     {original.raw()[0], original.raw()[1]},
     broken([](auto& w) { w.pop_back(); }),

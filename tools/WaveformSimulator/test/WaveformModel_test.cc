@@ -101,7 +101,7 @@ TEST(WaveformModel, SameSeedSameDataInAnyOrder)
   s.V1720_samples = 300;
   WaveformModel const a(s);
   WaveformModel const b(s);
-  std::vector<std::vector<artdaq::RawDataType>> forward;
+  std::vector<artdaq::Fragment::RawWords> forward;
   for (std::uint64_t e = 1; e <= 4; ++e) forward.push_back(a.makeDigitizerFragment(BoardModel::V1720, 1, e).raw());
   for (std::uint64_t e = 4; e >= 1; --e) {
     b.makeDigitizerFragment(BoardModel::V1720, 0, e);  // other draws in between change nothing

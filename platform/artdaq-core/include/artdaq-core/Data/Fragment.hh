@@ -18,11 +18,38 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace artdaq {
 
 typedef std::uint64_t RawDataType;
+
+// The allocator of a fragment's words: a word made without a value is left
+// unwritten, so that growing a fragment for a payload that is written right
+// after does not write it twice. Words made with a value get it.
+template <class T>
+struct UnwrittenAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnwrittenAllocator<U>;
+  };
+  UnwrittenAllocator() = default;
+  template <class U>
+  UnwrittenAllocator(UnwrittenAllocator<U> const&) noexcept
+  {
+  }
+  template <class U>
+  void construct(U* p) noexcept
+  {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args)
+  {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 class Fragment {
 public:
@@ -105,6 +132,9 @@ public:
   // Sets the payload to `payload_words` words; existing words are kept, new
   // ones are zero.
   void resize(std::size_t payload_words);
+  // The same, but new words are left unwritten: for a caller that writes all
+  // of them right after.
+  void resizeForOverwrite(std::size_t payload_words);
 
   RawDataType* headerBegin() { return vals_.data(); }
   RawDataType const* headerBegin() const { return vals_.data(); }
@@ -114,10 +144,11 @@ public:
   RawDataType const* dataEnd() const { return vals_.data() + vals_.size(); }
 
   // The whole record, for streaming.
-  std::vector<RawDataType> const& raw() const { return vals_; }
+  using RawWords = std::vector<RawDataType, UnwrittenAllocator<RawDataType>>;
+  RawWords const& raw() const { return vals_; }
   // Rebuilds a fragment from raw(); throws cet::exception when the header
   // does not describe exactly these words.
-  static Fragment fromRaw(std::vector<RawDataType> words);
+  static Fragment fromRaw(RawWords words);
 
 private:
   template <class T>
@@ -130,7 +161,7 @@ private:
   RawDataType* insert_metadata_words(std::size_t words);
   void set_word_count();
 
-  std::vector<RawDataType> vals_;
+  RawWords vals_;
 };
 
 typedef std::vector<Fragment> Fragments;
