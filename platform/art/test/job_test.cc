@@ -405,6 +405,8 @@ services.message.destinations: {
     {R"(destinations: { d: { type: "file" } })", "services.message.destinations.d.filename"},
     {R"(file: "x.log" destinations: { d: { type: "cerr" } })", R"("file" and "destinations" cannot be used together)"},
     {R"(destinations: { d: { type: "cerr" threshold: "loud" } })", "services.message.destinations.d.threshold"},
+    {R"(destinations: { d: { type: "file" filename: "one.log" } e: { type: "file" filename: "./sub/../one.log" } })",
+     R"(services.message.destinations.e.filename: "./sub/../one.log" is the file of destination 'd' too)"},
   };
   for (auto const& c : refused) {
     auto const bad = runner.run(job + "services.message: { " + c.settings + " }");
@@ -414,9 +416,6 @@ services.message.destinations: {
   }
 }
 
-// Each message's header names the module that issued it, by type and label,
-// and the transition with its run, subrun and event, so that two instances
-// of one module type are told apart.
 // Progress lines thin out as the count grows: the records 1 to 10, every
 // 10th to 100, every 100th to 1000; none for records 1001 to 1200.
 TEST(Job, ProgressLinesThinOutAsTheRecordCountGrows)
@@ -443,6 +442,9 @@ physics: { producers: { p: { module_type: FwTestProducer value: 1 } } t: [ p ] }
   EXPECT_EQ(reportRow(r.out, "TrigReport", "t"), (std::vector<std::string>{"1200", "1200", "0"})) << r.out;
 }
 
+// Each message's header names the module that issued it, by type and label,
+// and the transition with its run, subrun and event, so that two instances
+// of one module type are told apart.
 TEST(Job, MessageHeaderNamesTheModuleAndTheRunSubRunAndEvent)
 {
   JobRunner runner;
