@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -27,6 +28,11 @@ bool DataSet::fitsWidth() const {
 DataSet readRawSamples(std::string const& path, unsigned sample_bits, std::size_t record_samples,
                        double training_share) {
   if (record_samples == 0) throw std::invalid_argument("record length must be at least one sample");
+  // A directory fails in the middle of reading, and a device such as /dev/zero
+  // never ends: only a file's samples are read.
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+    throw std::runtime_error(path + ": not a regular file; give a file of samples");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path + ": cannot open");
   std::vector<unsigned char> const bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -150,6 +150,8 @@ TEST_F(BenchCompression, RefusesBadCommandLines) {
            {{"--codec", "zstd -2", "--raw", file, "--bits", "12", "--record-samples", "10"}, "no codec 'zstd -2'"},
            {{"--raw", (dir_ / "missing.raw").string(), "--bits", "12"}, "cannot open"},
            {{"--raw", odd, "--bits", "12"}, "odd number of bytes"},
+           {{"--raw", dir_.string(), "--bits", "12"}, "not a regular file"},
+           {{"--raw", "/dev/zero", "--bits", "12"}, "not a regular file"},
            {{"--raw", events, "--bits", "12"}, "an event file, not raw 16-bit samples"},
            {{"--raw", file, "--bits", "12"}, "fewer than two records"},
            {{"--frobnicate"}, "unknown option"},
