@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -72,8 +73,11 @@ std::string render_decimal(bool negative, std::string_view digits, long long exp
       out += '.';
       out += digits.substr(1);
     }
+    // The exponent written is held at the limit too, so that the text reads
+    // back as itself.
+    long long const written = std::clamp(n - 1 + exponent, -kExponentLimit, kExponentLimit);
     out += 'e';
-    out += std::to_string(n - 1 + exponent);
+    out += std::to_string(written);
   }
   return out;
 }

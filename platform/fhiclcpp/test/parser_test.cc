@@ -124,6 +124,10 @@ TEST(Parser, ReadsEveryKindOfValue)
      "w: 18446744073709551616 v: 340282366920938463463374607431768211455"},
     {"a: 005 b: 5.0 c: 1e3 d: 0.00012 e: 1.5e-7 f: 1e25 g: -0 h: +infinity i: 12.50 j: -.5",
      "a: 5 b: 5 c: 1000 d: 0.00012 e: 1.5e-7 f: 1e25 g: 0 h: infinity i: 12.5 j: -0.5"},
+    // Exponents far beyond any number type are held at one limit, also
+    // once the digits before the point are counted in.
+    {"a: 456e99999999999999999999 b: -0.0015e-99999999999999999999",
+     "a: 4.56e100000000000000000 b: -1.5e-100000000000000000"},
   });
 }
 
