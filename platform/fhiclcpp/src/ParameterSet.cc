@@ -326,7 +326,7 @@ Value const* ParameterSet::find_value(std::string const& key) const
       auto const it = table->values_.find(step.name);
       if (it == table->values_.end())
         return nullptr;
-      current = &it->second;
+      current = &it->second.value;
     }
     else {
       if (current->kind != Value::Kind::Sequence || step.index >= current->items.size())
@@ -336,6 +336,15 @@ Value const* ParameterSet::find_value(std::string const& key) const
     table = current->kind == Value::Kind::Table ? current->table.get() : nullptr;
   }
   return current;
+}
+
+std::vector<std::string> ParameterSet::get_names() const
+{
+  std::vector<std::string> names;
+  names.reserve(names_.size());
+  for (auto const& placed : names_)
+    names.push_back(placed.second);
+  return names;
 }
 
 Value const& ParameterSet::value_at(std::string const& key) const
@@ -370,15 +379,15 @@ Value* ParameterSet::find_or_create(std::string const& key)
                                                 << "\" is not a table";
         auto it = table->values_.find(step.name);
         if (it == table->values_.end()) {
-          it = table->values_.emplace(step.name, Value{}).first;
-          table->names_.push_back(step.name);
+          it = table->values_.emplace(step.name, Member{Value{}, table->next_place_}).first;
+          table->names_.emplace(table->next_place_++, step.name);
           if (!changed) {
             added_to = table;
             added_name = step.name;
             changed = true;
           }
         }
-        current = &it->second;
+        current = &it->second.value;
         path += (path.empty() ? "" : ".") + step.name;
       }
       else {
@@ -427,9 +436,11 @@ void ParameterSet::put_value(std::string const& key, Value value)
 
 bool ParameterSet::erase(std::string const& name)
 {
-  if (values_.erase(name) == 0)
+  auto const it = values_.find(name);
+  if (it == values_.end())
     return false;
-  names_.erase(std::find(names_.begin(), names_.end(), name));
+  names_.erase(it->second.place);
+  values_.erase(it);
   return true;
 }
 
@@ -459,10 +470,10 @@ std::string ParameterSet::to_string() const
 
 bool operator==(ParameterSet const& a, ParameterSet const& b)
 {
-  if (a.names_ != b.names_)
+  if (a.names_.size() != b.names_.size())
     return false;
-  for (auto const& name : a.names_)
-    if (!equal(a.values_.at(name), b.values_.at(name)))
+  for (auto ia = a.names_.begin(), ib = b.names_.begin(); ia != a.names_.end(); ++ia, ++ib)
+    if (ia->second != ib->second || !equal(a.values_.at(ia->second).value, b.values_.at(ib->second).value))
       return false;
   return true;
 }

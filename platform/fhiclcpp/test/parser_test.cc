@@ -93,6 +93,8 @@ TEST(Parser, ErasesAndReadsNilAndIdentifiers)
     {"BEGIN_PROLOG p: 1 q: { r: 2 s: 3 } q.r: @erase p: @erase END_PROLOG x: @local::q", "x: { s: 3 }"},
     {"BEGIN_PROLOG p: 1 END_PROLOG p: @erase", ""},
     {"a: 1 a: @erase a: 2", "a: 2"},
+    // A name erased and defined again comes after the names defined meanwhile.
+    {"a: 1 b: 2 c: 3 b: @erase d: 4 b: 5 a: 6", "a: 6 c: 3 d: 4 b: 5"},
     {"n1: nil n2: @nil s: [nil, @nil] i: @id::0123abcDEF", "n1: nil n2: nil s: [nil, nil] i: @id::0123abcDEF"},
   });
 }
@@ -155,6 +157,7 @@ TEST(Parser, EqualValuesCompareEqualHoweverWritten)
       << left << " vs " << right;
   std::vector<std::pair<std::string, std::string>> const different = {
     {"a: 5", "a: 5.1"}, {"a: 5", "a: \"5\""}, {"a: nil", "a: \"nil\""}, {"a: (1,0)", "a: 1"},
+    {"a: 1 b: 2", "b: 2 a: 1"}, {"a: 1 b: 2 b: @erase", "a: 1 b: 2"},
   };
   for (auto const& [left, right] : different)
     EXPECT_NE(fhicl::make_ParameterSet_from_string(left), fhicl::make_ParameterSet_from_string(right))

@@ -166,7 +166,7 @@ public:
   bool is_empty() const { return names_.empty(); }
 
   // The names of this table, in the order they were first defined.
-  std::vector<std::string> get_names() const { return names_; }
+  std::vector<std::string> get_names() const;
 
   // Sets the value at `key`, replacing one that is there and creating the
   // tables on a dotted path; an index one past the end of a sequence
@@ -205,8 +205,16 @@ private:
   detail::Value const& value_at(std::string const& key) const;
   detail::Value* find_or_create(std::string const& key);
 
-  std::vector<std::string> names_;
-  std::map<std::string, detail::Value> values_;
+  // Each member with the place of its first definition, and the names by
+  // that place: erasing a member costs no more than defining one, however
+  // many the table holds.
+  struct Member {
+    detail::Value value;
+    std::uint64_t place;
+  };
+  std::map<std::string, Member> values_;
+  std::map<std::uint64_t, std::string> names_;
+  std::uint64_t next_place_ = 0;
 };
 
 } // namespace fhicl
