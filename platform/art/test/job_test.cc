@@ -406,7 +406,7 @@ services.message.destinations: {
     {R"(file: "x.log" destinations: { d: { type: "cerr" } })", R"("file" and "destinations" cannot be used together)"},
     {R"(destinations: { d: { type: "cerr" threshold: "loud" } })", "services.message.destinations.d.threshold"},
     {R"(destinations: { d: { type: "file" filename: "one.log" } e: { type: "file" filename: "./sub/../one.log" } })",
-     R"(services.message.destinations.e.filename: "./sub/../one.log" is the file of destination 'd' too)"},
+     "'./sub/../one.log' of message destination 'e' is also the output file 'one.log' of message destination 'd'"},
   };
   for (auto const& c : refused) {
     auto const bad = runner.run(job + "services.message: { " + c.settings + " }");

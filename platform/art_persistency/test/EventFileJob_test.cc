@@ -454,6 +454,37 @@ outputs: { out: { module_type: EventFileOutput fileName: "out.evt" COMMANDS } }
               eventIds(runner.runProgram("eventfile-dump", {"raw.evt"})));
   }
 
+  // Two outputs of one file, by the same path or another, are refused before
+  // anything is written: the one closed last would replace the other's file.
+  TEST(EventFileJob, TwoOutputsOfOneFileAreRefusedBeforeAnythingIsWritten)
+  {
+    JobRunner runner;
+    std::string const second = "outputs.copy: { module_type: EventFileOutput fileName: \"sub/../one.evt\" }\n"
+                               "physics.keep: [ copy ]\n";
+    std::string const logTo = "services.message.destinations: { log: { type: file filename: \"one.evt\" }\n"
+                              "  other: { type: file filename: \"./one.evt\" } }\n";
+    struct {
+      std::string config;
+      std::vector<std::string> args;
+      char const* named;
+    } const cases[] = {
+      {"outputs.out.fileName: \"one.evt\"\n" + second, {},
+       "'sub/../one.evt' of output module 'copy' is also the output file 'one.evt' of output module 'out'"},
+      {"", {"-o", "one.evt", "-T", "./one.evt"}, "'./one.evt' of the TFileService is also the output file 'one.evt'"},
+      {logTo, {"-o", "new.evt"}, "of message destination 'other' is also the output file 'one.evt' of message destination 'log'"},
+      {"services.message.file: \"one.evt\"\n", {"-o", "one.evt"}, "of the message logger is also the output file 'one.evt' of output module 'out'"},
+    };
+    std::filesystem::create_directory(runner.path("sub"));
+    for (auto const& c : cases) {
+      auto const r = runner.run(writeJob + c.config, c.args);
+      EXPECT_EQ(r.exitStatus, 1) << c.named << "\n" << r.err;
+      EXPECT_NE(r.err.find("Configuration"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+      EXPECT_TRUE(filesStartingWith(runner, "one.evt").empty()) << c.named;
+      EXPECT_TRUE(filesStartingWith(runner, "new.evt").empty()) << c.named;
+    }
+  }
+
   // A job written the way experiments share their settings: services and
   // producers spliced from tables of an included prolog, a path from a
   // sequence, single-quoted output commands and an override that erases a

@@ -3,8 +3,6 @@
 #include "canvas/Utilities/Exception.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <map>
 #include <initializer_list>
 
 namespace art {
@@ -52,16 +50,6 @@ namespace art {
         else
           d.categoryLimits[category] = limit;
       }
-    }
-
-    // The same path for every name of one file: absolute, links of what
-    // exists resolved, "." and ".." folded.
-    std::filesystem::path sameFileKey(std::string const& fileName)
-    {
-      std::error_code ec;
-      auto const absolute = std::filesystem::absolute(fileName, ec);
-      auto const resolved = std::filesystem::weakly_canonical(absolute, ec);
-      return ec ? absolute.lexically_normal() : resolved;
     }
 
     mf::DestinationConfig readDestination(fhicl::ParameterSet const& job, std::string const& key,
@@ -115,20 +103,8 @@ namespace art {
         << "give the file as a destination of type \"file\"\n";
     }
     std::vector<mf::DestinationConfig> destinations;
-    std::map<std::filesystem::path, std::string> fileOwners;  // file -> the destination writing it
-    for (auto const& name : job.get<fhicl::ParameterSet>(destinationsKey).get_names()) {
-      std::string const key = destinationsKey + "." + name;
-      destinations.push_back(readDestination(job, key, single.threshold));
-      if (destinations.back().kind != mf::DestinationConfig::Kind::File)
-        continue;
-      // Two streams on one file would write over each other's messages.
-      auto const [owner, fresh] = fileOwners.emplace(sameFileKey(destinations.back().fileName), name);
-      if (!fresh) {
-        throw Exception{errors::Configuration}
-          << key << ".filename: \"" << destinations.back().fileName << "\" is the file of destination '"
-          << owner->second << "' too; give each destination its own file\n";
-      }
-    }
+    for (auto const& name : job.get<fhicl::ParameterSet>(destinationsKey).get_names())
+      destinations.push_back(readDestination(job, destinationsKey + "." + name, single.threshold));
     return destinations;
   }
 }

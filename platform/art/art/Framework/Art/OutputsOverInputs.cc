@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,10 +67,41 @@ namespace art {
       }
       return files;
     }
+
+    // Whether two output paths name one file: the same file where both
+    // exist, else the same path once absolute, with links of what exists
+    // resolved and "." and ".." folded.
+    bool sameOutputFile(std::string const& a, std::string const& b)
+    {
+      auto const idA = identityOf(a);
+      auto const idB = identityOf(b);
+      if (idA && idB)
+        return *idA == *idB;
+      auto normal = [](std::string const& path) {
+        std::error_code ec;
+        auto const absolute = std::filesystem::absolute(path, ec);
+        auto const resolved = std::filesystem::weakly_canonical(absolute, ec);
+        return ec ? absolute.lexically_normal() : resolved;
+      };
+      return normal(a) == normal(b);
+    }
   }
 
   void refuseOutputsOverInputs(fhicl::ParameterSet const& job)
   {
+    // Two outputs of one file: the one closed last would replace, or write
+    // over, what the other wrote.
+    auto const outputs = outputFiles(job);
+    for (auto first = outputs.begin(); first != outputs.end(); ++first) {
+      for (auto second = std::next(first); second != outputs.end(); ++second) {
+        if (first->path.empty() || second->path.empty() || !sameOutputFile(first->path, second->path))
+          continue;
+        throw Exception{errors::Configuration}
+          << "the output file '" << second->path << "' " << second->owner << " is also the output file '"
+          << first->path << "' " << first->owner << ": one would replace the other; give each its own file\n";
+      }
+    }
+
     auto const inputs = setting<std::vector<std::string>>(job, "source.fileNames");
     if (!inputs)
       return;
@@ -76,7 +109,7 @@ namespace art {
     for (auto const& input : *inputs)
       if (auto const id = identityOf(input))
         present.emplace_back(input, *id);
-    for (auto const& output : outputFiles(job)) {
+    for (auto const& output : outputs) {
       auto const id = identityOf(output.path);
       if (!id)
         continue;
