@@ -513,9 +513,7 @@ private:
       std::string canonical;
       switch (canonical_number(word, canonical)) {
         case NumberText::ok: return Parsed{Value{Value::Kind::Number, std::move(canonical)}, 0};
-        case NumberText::too_wide:
-          fail(where, "number \"" + word + "\" is wider than " + std::to_string(kMaxRadixBits) +
-                        " bits, which is not supported");
+        case NumberText::too_wide: fail_too_wide(where, word);
         case NumberText::not_number: break;
       }
       if (word == "true" || word == "false")
@@ -527,6 +525,12 @@ private:
       fail(where, "invalid value \"" + word + "\" (quote strings that are not plain names)");
     }
     fail(where, "expected a value, found " + describe_next());
+  }
+
+  [[noreturn]] void fail_too_wide(std::string const& where, std::string const& word)
+  {
+    fail(where, "number \"" + word + "\" is wider than " + std::to_string(kMaxRadixBits) +
+                  " bits, which is not supported");
   }
 
   std::string read_word()
@@ -588,7 +592,10 @@ private:
       skip_space();
       std::string const at = location();
       std::string const word = read_word();
-      if (canonical_number(word, parts[i]) != NumberText::ok)
+      NumberText const number = canonical_number(word, parts[i]);
+      if (number == NumberText::too_wide)
+        fail_too_wide(at, word);
+      if (number != NumberText::ok)
         fail(at, "expected a number in a complex number, found " +
                    (word.empty() ? describe_next() : "\"" + word + "\""));
       skip_space();

@@ -219,6 +219,7 @@ TEST(Parser, SyntaxErrorsNameLineAndColumn)
     {"z: (1, x)", "<string>:1:8", "expected a number in a complex number, found \"x\""},
     {"z: (1)", "<string>:1:6", "expected ',' in a complex number"},
     {"w: 0x" + std::string(1025, 'f'), "<string>:1:4", "wider than 4096 bits, which is not supported"},
+    {"z: (1, 0b" + std::string(4097, '1') + ")", "<string>:1:8", "wider than 4096 bits, which is not supported"},
     {"s: [1, 2, 3]\ns[4]: 5", "<string>:2:1", "\"s[4]\""},
     {"a: 1\nBEGIN_PROLOG\nb: 2\nEND_PROLOG", "<string>:2:1", "BEGIN_PROLOG after the first definition"},
     {"BEGIN_PROLOG tab1: { a: 1 b: 2 } END_PROLOG\ntab1.a: 7\nx: @local::tab1.b", "<string>:3:4",
