@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -101,6 +102,41 @@ SymCode parseEntry(std::vector<std::string> const& f, std::string const& source,
 // The most entries a table can hold: every 16-bit symbol once, and the escape.
 constexpr std::size_t kMaxEntries = 0x10001;
 
+// The most characters the reader keeps of a line, each run of blanks counted
+// as one. An entry takes at most 55 (two numbers of 10 digits, 32 code bits,
+// blanks), so a longer line is refused as soon as it is that long instead of
+// being kept whole (a file of no newline, such as one full of zeros, would
+// otherwise be held in memory at once); only a comment may go on, and the
+// rest of it is skipped.
+constexpr std::size_t kMaxLineChars = 4096;
+
+enum class Line { read, too_long, end };
+
+// Reads one line into `text` without its newline, each run of blanks kept as
+// one blank (which changes no field).
+Line readLine(std::istream& in, std::string& text)
+{
+  text.clear();
+  bool any = false;
+  char c;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') return Line::read;
+    if (isBlank(c)) {
+      if (!text.empty() && text.back() == ' ') continue;
+      c = ' ';
+    }
+    if (text.size() == kMaxLineChars) {
+      std::size_t const first = text.find_first_not_of(' ');
+      if (first == std::string::npos || text[first] != '#') return Line::too_long;
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      return Line::read;
+    }
+    text.push_back(c);
+  }
+  return any ? Line::read : Line::end;
+}
+
 void parseTable(std::istream& in, SymTable& table, std::size_t size_hint, std::string const& source)
 {
   SymTable read;
@@ -112,8 +148,12 @@ void parseTable(std::istream& in, SymTable& table, std::size_t size_hint, std::s
   std::vector<std::size_t> line_of(kEscapeSymbol + 1, 0);
   std::string text;
   std::size_t line = 0;
-  while (std::getline(in, text)) {
+  for (Line got; (got = readLine(in, text)) != Line::end;) {
     ++line;
+    if (got == Line::too_long)
+      refuse(source, line,
+             "a line longer than " + std::to_string(kMaxLineChars) +
+               " characters (runs of blanks counted as one), which no entry is");
     std::vector<std::string> const f = fieldsOf(text);
     if (f.empty() || f[0][0] == '#') continue;
     if (read.size() == kMaxEntries)

@@ -47,7 +47,10 @@ TEST(TableText, RoundTripThroughFileAndStream)
   EXPECT_EQ(from_stream, t);
   std::remove(path.c_str());
 
-  std::istringstream commented("# a table\n\n  7\t2 10  \r\n#8 1 1\nescape 1 0\n");
+  // Blanks of any length, and a comment of any length, are read past.
+  std::istringstream commented("# a table\n\n  7\t2 10  \r\n#8 1 1\n" + std::string(100000, ' ') + "\n" +
+                               std::string(5000, '\t') + "escape" + std::string(5000, ' ') + "1 0\n#" +
+                               std::string(100000, '#') + " 9 1 1\n");
   SymTable c;
   readTable(commented, c, 0);
   EXPECT_EQ(c, (SymTable{{7, 0b10, 2}, {kEscapeSymbol, 0, 1}}));
@@ -100,6 +103,11 @@ TEST(TableText, RefusesMalformedTablesNamingTheLine)
     {"1 2 11\n2 2 11\n", "code table line 2: code 11 of symbol 2 equals code 11"},
     // A duplicate is refused where it stands, before the lines after it are read.
     {"5 1 0\n5 2 11\nnot an entry\n", "code table line 2: symbol 5 appears twice (line 1)"},
+    // A line that no entry could be is refused, not kept whole.
+    {"1 1 0\n" + std::string(4097, 'x') + "\n", "code table line 2: a line longer than 4096 characters (runs of "
+                                                 "blanks counted as one), which no entry is"},
+    {"1 1 0\n 0 1 " + std::string(10000000, '0'), "code table line 2: a line longer than 4096 characters"},
+    {std::string(4096, '1') + "\n", "code table line 1: expected"},
     {"# the fullest table, and one line more\n" + fullest + "# more\n\n7 1 1\n",
      "code table line 65541: one entry more than the 65537 a table can hold (every symbol from 0 to 65535 once, "
      "and the escape)"},
