@@ -10,15 +10,41 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using art::eventfile::RecordFileWriter;
+
+namespace {
+  char const* kindOfFile(mode_t mode)
+  {
+    if (S_ISDIR(mode))
+      return "a directory";
+    if (S_ISFIFO(mode))
+      return "a named pipe";
+    if (S_ISCHR(mode))
+      return "a character device";
+    if (S_ISBLK(mode))
+      return "a block device";
+    if (S_ISSOCK(mode))
+      return "a socket";
+    return "another kind of file";
+  }
+}
 using art::eventfile::detail::storeLittleEndian;
 
 RecordFileWriter::RecordFileWriter(std::string finalName) : finalName_{std::move(finalName)}
 {
   if (finalName_.empty())
     throw Exception{errors::Configuration} << "an event file needs a non-empty file name\n";
+  // The finished file is renamed onto its name, which would replace a device
+  // (/dev/null given to throw the events away), a named pipe or a directory
+  // (only at the end, losing the job's work): refuse them before writing.
+  if (struct stat st{}; ::stat(finalName_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw Exception{errors::FileOpenError}
+      << "cannot write event file '" << finalName_ << "': it is " << kindOfFile(st.st_mode)
+      << ", not a regular file, and the event file would replace it\n";
+  }
   // Every writer gets a partial file of its own, created exclusively: two
   // writers of one final name (two output modules configured alike) must not
   // write into one file, whose first rename would give a mixed file the

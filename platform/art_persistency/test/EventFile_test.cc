@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace art::eventfile;
 using namespace eventfile_test;
@@ -498,6 +499,48 @@ namespace {
         EXPECT_NE(std::string{e.what()}.find(c.problem), std::string::npos) << e.what();
       }
     }
+  }
+
+  // The finished file is renamed onto its name: what is there and no regular
+  // file (a device such as /dev/null, a named pipe, a directory) is refused
+  // before anything is written, and stays as it was.
+  TEST_F(EventFileTest, AnEventFileNeverReplacesWhatIsNoRegularFile)
+  {
+    std::string const pipe = dir.file("pipe.evt"), device = dir.file("null.evt"), directory = dir.file("d.evt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    // A null device of the test's own (making one needs the right to).
+    bool const haveDevice = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    struct {
+      std::string file;
+      char const* kind;
+      bool (*still)(std::filesystem::path const&);
+    } const cases[] = {
+      {pipe, "a named pipe", std::filesystem::is_fifo},
+      {directory, "a directory", std::filesystem::is_directory},
+      {device, "a character device", std::filesystem::is_character_file},
+    };
+    for (auto const& c : cases) {
+      if (c.file == device && !haveDevice)
+        continue;
+      SCOPED_TRACE(c.file);
+      try {
+        EventFileWriter w{c.file};
+        ADD_FAILURE() << c.file << " was opened for writing";
+      }
+      catch (art::Exception const& e) {
+        EXPECT_EQ(e.categoryCode(), art::errors::FileOpenError) << e.what();
+        EXPECT_NE(std::string{e.what()}.find("cannot write event file '" + c.file + "': it is " + c.kind +
+                                             ", not a regular file"),
+                  std::string::npos)
+          << e.what();
+      }
+      EXPECT_TRUE(c.still(c.file));
+    }
+    std::vector<std::string> left{"d.evt", "pipe.evt"};
+    if (haveDevice)
+      left.insert(left.begin() + 1, "null.evt");
+    EXPECT_EQ(dir.entries(), left);
   }
 
   TEST_F(EventFileTest, WhatIsNoReadableFileIsAnOpenErrorNeverAWait)
