@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -40,9 +41,13 @@ namespace art {
     extern "C" void onStopSignal(int signal)
     {
       if (requested == 0) {
+        // The job goes on: the errno of whatever call the signal came
+        // between stays what that call left, whatever write() does here.
+        int const savedErrno = errno;
         requested = signal;
         say("art: ", nameOf(signal),
             " received: the job ends after the event in hand (a second signal ends it at once)\n");
+        errno = savedErrno;
         return;
       }
       unfinished_files::removeAll();
