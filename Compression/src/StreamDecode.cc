@@ -204,11 +204,14 @@ __attribute__((target("bmi2"))) void interleavedSteps4Bmi2(char const* who, Deco
 bool const kHaveBmi2 = __builtin_cpu_supports("bmi2");
 #endif
 
+thread_local DecodeLoop t_decode_loop = DecodeLoop::Best;
+
 void interleavedSteps4(char const* who, DecodeBook const& book, unsigned char const* code,
                        std::size_t code_bytes, StreamState* st)
 {
 #if defined(__x86_64__) && !defined(__BMI2__)
-  if (kHaveBmi2) return interleavedSteps4Bmi2(who, book, code, code_bytes, st);
+  if (kHaveBmi2 && t_decode_loop == DecodeLoop::Best)
+    return interleavedSteps4Bmi2(who, book, code, code_bytes, st);
 #endif
   interleavedSteps4Plain(who, book, code, code_bytes, st);
 }
@@ -224,6 +227,10 @@ void interleaved(char const* who, DecodeBook const* const* books, unsigned char 
 }
 
 }  // namespace
+
+ScopedDecodeLoop::ScopedDecodeLoop(DecodeLoop loop) : previous_(t_decode_loop) { t_decode_loop = loop; }
+
+ScopedDecodeLoop::~ScopedDecodeLoop() { t_decode_loop = previous_; }
 
 void decodeStreams(char const* who, DecodeBook const* const* books, unsigned char const* code,
                    std::size_t code_bytes, StreamLayout const& l, adc_type* out, std::size_t n)

@@ -16,6 +16,25 @@ namespace kt30::detail {
 void decodeStreams(char const* who, DecodeBook const* const* books, unsigned char const* code,
                    std::size_t code_bytes, StreamLayout const& l, adc_type* out, std::size_t n);
 
+// The builds of the four-stream decode loop: the best one this machine runs
+// (BMI2 where it has it), or the one for any x86-64. Both decode the same
+// symbols; decodeStreams takes the best one unless a ScopedDecodeLoop on
+// the calling thread asks for the other, so that a machine with BMI2 can
+// still prove the build every other machine runs. (A build made for BMI2
+// machines has only the one.)
+enum class DecodeLoop { Best, AnyX86_64 };
+
+class ScopedDecodeLoop {
+public:
+  explicit ScopedDecodeLoop(DecodeLoop loop);
+  ~ScopedDecodeLoop();
+  ScopedDecodeLoop(ScopedDecodeLoop const&) = delete;
+  ScopedDecodeLoop& operator=(ScopedDecodeLoop const&) = delete;
+
+private:
+  DecodeLoop previous_;
+};
+
 // Turns decoded differences (in zig-zag form if asked) into samples in place
 // and returns the check of the samples (as checksum() with this seed).
 std::uint32_t restoreSamples(adc_type* x, std::size_t n, bool zigzag, std::uint64_t seed);

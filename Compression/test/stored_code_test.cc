@@ -1,7 +1,8 @@
 // Codes kept on disk stay readable and the coders keep making them bit for
 // bit: stored fixtures of every code family, for the ADC widths of the V1720
 // and the V1724, are decoded to their samples and the samples coded again to
-// exactly the stored words.
+// exactly the stored words. Every code is decoded by each build of the
+// decode loop, the one this machine picks and the one for any x86-64.
 //
 // The fixtures in fixtures/ were written by this test (run it with
 // QUARLEN_WRITE_CODE_FIXTURES set to a directory). They are never to be
@@ -19,6 +20,7 @@
 #include "Compression/ExpDecode.h"
 #include "Compression/ExpEncode.h"
 #include "Compression/SymTable.h"
+#include "Compression/src/StreamDecode.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kt30;
@@ -257,6 +260,10 @@ Tables readTables(std::string const& base)
   return t;
 }
 
+std::pair<detail::DecodeLoop, char const*> const kDecodeLoops[] = {
+  {detail::DecodeLoop::Best, "decode loop of this machine"},
+  {detail::DecodeLoop::AnyX86_64, "decode loop for any x86-64"}};
+
 class StoredCode : public ::testing::TestWithParam<Model> {};
 
 }  // namespace
@@ -278,9 +285,13 @@ TEST_P(StoredCode, DecodesToItsSamplesAndIsCodedAgainBitForBit)
       SCOPED_TRACE(std::string(kFamilies[f].name) + ", record " + std::to_string(i) + " of " +
                    std::to_string(s.size()) + " samples");
       Coded const& stored = records[i].codes[f];
-      Samples decoded(s.size(), 0xA5A5);
-      kFamilies[f].decode(t, stored, decoded.data(), decoded.data() + decoded.size());
-      EXPECT_EQ(decoded, s);
+      for (auto [loop, loop_name] : kDecodeLoops) {
+        SCOPED_TRACE(loop_name);
+        detail::ScopedDecodeLoop const use(loop);
+        Samples decoded(s.size(), 0xA5A5);
+        EXPECT_NO_THROW(kFamilies[f].decode(t, stored, decoded.data(), decoded.data() + decoded.size()));
+        EXPECT_EQ(decoded, s);
+      }
       Coded const again = kFamilies[f].encode(t, s);
       EXPECT_EQ(again.bits, stored.bits);
       EXPECT_EQ(again.words, stored.words);
