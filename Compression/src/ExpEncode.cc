@@ -20,28 +20,15 @@ struct TableCodes {
 };
 
 // The Rice parameter for a record's symbols: among 0 and the neighbours of
-// log2 of their mean (each symbol counted as at most kPodMeanCap, so that a
-// few large ones don't sway it), the one that codes every kPodSampleStep-th
-// symbol shortest.
-constexpr std::uint32_t kPodMeanCap = 1023;
+// log2 of their mean (capped_sum / count, each symbol counted as at most
+// kPodMeanCap, so that a few large ones don't sway it), the one that codes
+// every kPodSampleStep-th symbol shortest.
+constexpr std::uint16_t kPodMeanCap = 1023;
 constexpr std::size_t kPodSampleStep = 16;
 
-std::uint64_t cappedSum(adc_type const* u, std::size_t count)
+unsigned choosePodParameter(adc_type const* u, std::size_t count, std::uint64_t capped_sum)
 {
-  std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < count;) {
-    std::size_t const chunk = std::min<std::size_t>(count - i, 1u << 20);
-    std::uint32_t part = 0;  // at most 2^20 x 1023
-    for (std::size_t j = i; j < i + chunk; ++j) part += std::min<std::uint32_t>(u[j], kPodMeanCap);
-    sum += part;
-    i += chunk;
-  }
-  return sum;
-}
-
-unsigned choosePodParameter(adc_type const* u, std::size_t count)
-{
-  std::uint64_t const mean = count ? cappedSum(u, count) / count : 0;
+  std::uint64_t const mean = count ? capped_sum / count : 0;
   unsigned const centre = mean == 0 ? 0 : bitWidth(mean) - 1;
   // Parameter 0 too: a few escapes among zeros may cost least with it.
   unsigned const low = centre <= 1 ? 1 : centre - 1;
@@ -61,29 +48,42 @@ unsigned choosePodParameter(adc_type const* u, std::size_t count)
   return candidates[best];
 }
 
+// Pod's coder a function of its own, so that where the subexponential
+// codes' loop lands does not move with its code.
+__attribute__((noinline)) reg_type encodePod(adc_type const* begin, std::size_t n, reg_type* out,
+                                             std::size_t out_words)
+{
+  FrameHeader h;
+  h.family = familyTag(ExpFamily::Pod);
+  SampleFacts facts;
+  std::uint64_t capped_sum = 0;
+  adc_type const* const u =
+    zigzagDifferencesSum(begin, n, expSeed(h.family), &facts, kPodMeanCap, &capped_sum);
+  // One parameter for all streams: they then share one decoding table.
+  unsigned const p = choosePodParameter(u, n, capped_sum);
+  TableCodes const codes{podCodes(p)};
+  return encodeFrame("ExpEncode", h, facts, begin, n, reinterpret_cast<unsigned char*>(out),
+                     out_words * 8,
+                     [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
+                         unsigned char const* guard) {
+                       w.put(p, kPodParameterBits);
+                       return writeCodes(w, codes, u + first, count, guard);
+                     });
+}
+
 reg_type encodeExp(ExpFamily family, adc_type const* begin, std::size_t n, reg_type* out,
                    std::size_t out_words)
 {
+  if (family == ExpFamily::Pod) return encodePod(begin, n, out, out_words);
   FrameHeader h;
   h.family = familyTag(family);
   SampleFacts facts;
   adc_type const* const u = differences(begin, n, true, expSeed(h.family), &facts);
-  auto* const bytes = reinterpret_cast<unsigned char*>(out);
-  if (family != ExpFamily::Pod) {
-    TableCodes const codes{subexpCodes(family == ExpFamily::Subexp0 ? 0 : 1)};
-    return encodeFrame("ExpEncode", h, facts, begin, n, bytes, out_words * 8,
-                       [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
-                           unsigned char const* guard) {
-                         return writeCodes(w, codes, u + first, count, guard);
-                       });
-  }
-  // One parameter for all streams: they then share one decoding table.
-  unsigned const p = choosePodParameter(u, n);
-  TableCodes const codes{podCodes(p)};
-  return encodeFrame("ExpEncode", h, facts, begin, n, bytes, out_words * 8,
+  TableCodes const codes{subexpCodes(family == ExpFamily::Subexp0 ? 0 : 1)};
+  return encodeFrame("ExpEncode", h, facts, begin, n, reinterpret_cast<unsigned char*>(out),
+                     out_words * 8,
                      [&](FastWriter& w, unsigned, std::size_t first, std::size_t count,
                          unsigned char const* guard) {
-                       w.put(p, kPodParameterBits);
                        return writeCodes(w, codes, u + first, count, guard);
                      });
 }

@@ -35,6 +35,11 @@ inline SampleFacts examine(adc_type const* x, std::size_t n, std::uint64_t seed)
 adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag, std::uint64_t seed,
                             SampleFacts* facts);
 
+// The same in zig-zag form, and in the same pass the sum of the differences,
+// each counted as at most cap (at most 16383).
+adc_type const* zigzagDifferencesSum(adc_type const* x, std::size_t n, std::uint64_t seed,
+                                     SampleFacts* facts, std::uint16_t cap, std::uint64_t* sum);
+
 // A bit writer for a buffer known to have room for everything written and
 // kWriteSlack bytes more: every put stores eight bytes, without a check.
 // The bits before start_bit in its byte are written as zeros (the buffer is
