@@ -6,8 +6,13 @@
 #include "cetlib_except/exception.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kt30 {
 
@@ -35,7 +40,52 @@ unsigned choosePodParameter(adc_type const* u, std::size_t count, std::uint64_t 
   unsigned const candidates[4] = {0, low, std::min(low + 1, kPodParameters - 1),
                                   std::min(low + 2, kPodParameters - 1)};
   std::uint64_t bits[4] = {};
-  for (std::size_t i = 0; i < count; i += kPodSampleStep) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight sampled symbols at a time in 16-bit lanes. A symbol's cost at
+  // parameter c is t + 1 + c for t = min(v >> c, 16) below 16, and 32 (the
+  // escape) for t = 16, so t + 1 + c plus 15 - c where t is 16. The costs
+  // are added up exactly as the scalar loop does, in 32-bit lanes that are
+  // folded into the 64-bit totals before they could overflow.
+  static_assert(kPodEscapeRun == 16, "the escape is 16 ones and 16 bits");
+  constexpr std::size_t kGroup = 8 * kPodSampleStep;
+  constexpr std::size_t kFoldGroups = std::size_t{1} << 24;  // 2^24 x 64 < 2^32 per lane
+  __m128i const sixteen = _mm_set1_epi16(16);
+  __m128i const ones = _mm_set1_epi16(1);
+  __m128i shift[4], cost_base[4], escape_extra[4], sums[4];
+  for (int k = 0; k < 4; ++k) {
+    shift[k] = _mm_cvtsi32_si128(static_cast<int>(candidates[k]));
+    cost_base[k] = _mm_set1_epi16(static_cast<short>(1 + candidates[k]));
+    escape_extra[k] = _mm_set1_epi16(static_cast<short>(15 - candidates[k]));
+  }
+  while (i + kGroup <= count) {
+    for (int k = 0; k < 4; ++k) sums[k] = _mm_setzero_si128();
+    for (std::size_t g = 0; g < kFoldGroups && i + kGroup <= count; ++g, i += kGroup) {
+      __m128i v = _mm_cvtsi32_si128(u[i]);
+      v = _mm_insert_epi16(v, u[i + 1 * kPodSampleStep], 1);
+      v = _mm_insert_epi16(v, u[i + 2 * kPodSampleStep], 2);
+      v = _mm_insert_epi16(v, u[i + 3 * kPodSampleStep], 3);
+      v = _mm_insert_epi16(v, u[i + 4 * kPodSampleStep], 4);
+      v = _mm_insert_epi16(v, u[i + 5 * kPodSampleStep], 5);
+      v = _mm_insert_epi16(v, u[i + 6 * kPodSampleStep], 6);
+      v = _mm_insert_epi16(v, u[i + 7 * kPodSampleStep], 7);
+      for (int k = 0; k < 4; ++k) {
+        __m128i const q = _mm_srl_epi16(v, shift[k]);
+        __m128i const t = _mm_sub_epi16(q, _mm_subs_epu16(q, sixteen));
+        __m128i const cost =
+          _mm_add_epi16(_mm_add_epi16(t, cost_base[k]),
+                        _mm_and_si128(_mm_cmpeq_epi16(t, sixteen), escape_extra[k]));
+        sums[k] = _mm_add_epi32(sums[k], _mm_madd_epi16(cost, ones));
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      alignas(16) std::uint32_t lanes[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums[k]);
+      bits[k] += std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    }
+  }
+#endif
+  for (; i < count; i += kPodSampleStep) {
     std::uint32_t const v = u[i];
     for (int k = 0; k < 4; ++k) {
       std::uint32_t const q = v >> candidates[k];

@@ -89,24 +89,30 @@ __attribute__((always_inline)) inline bool writeCodes(FastWriter& writer, Codes 
     FastWriter& from;
     ~WriteBack() { to = from; }
   } write_back{writer, w};
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  adc_type const* s = sym;
+  adc_type const* const end = sym + count;
+  for (adc_type const* const end4 = sym + (count & ~std::size_t{3}); s != end4; s += 4) {
     if (w.byte() > guard) return false;
-    std::uint64_t const c0 = codes(sym[i]), c1 = codes(sym[i + 1]), c2 = codes(sym[i + 2]),
-                        c3 = codes(sym[i + 3]);
-    unsigned const l0 = c0 & 63, l1 = c1 & 63, l2 = c2 & 63, l3 = c3 & 63;
-    unsigned const all = l0 + l1 + l2 + l3;
+    // In pairs, so that few values are live at once and the writer's state
+    // keeps its registers.
+    std::uint64_t const c0 = codes(s[0]), c1 = codes(s[1]);
+    std::uint64_t const v01 = (c0 >> 6) << (c1 & 63) | c1 >> 6;
+    unsigned const l01 = static_cast<unsigned>((c0 & 63) + (c1 & 63));
+    std::uint64_t const c2 = codes(s[2]), c3 = codes(s[3]);
+    std::uint64_t const v23 = (c2 >> 6) << (c3 & 63) | c3 >> 6;
+    unsigned const l23 = static_cast<unsigned>((c2 & 63) + (c3 & 63));
+    unsigned const all = l01 + l23;
     if (all <= 56) {
-      w.put(((((c0 >> 6) << l1 | c1 >> 6) << l2 | c2 >> 6) << l3) | c3 >> 6, all);
+      w.put(v01 << l23 | v23, all);
     } else {
-      w.put(c0 >> 6, l0);
-      w.put(c1 >> 6, l1);
-      w.put(c2 >> 6, l2);
-      w.put(c3 >> 6, l3);
+      for (int k = 0; k < 4; ++k) {
+        std::uint64_t const c = codes(s[k]);
+        w.put(c >> 6, c & 63);
+      }
     }
   }
-  for (; i < count; ++i) {
-    std::uint64_t const c = codes(sym[i]);
+  for (; s != end; ++s) {
+    std::uint64_t const c = codes(*s);
     w.put(c >> 6, c & 63);
   }
   return w.byte() <= guard;
