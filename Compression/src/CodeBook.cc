@@ -203,7 +203,8 @@ DecodeBook makeDecodeBook(EffectiveCode const& ec)
     for (std::size_t w = first; w < first + count; ++w)
       single[w] = static_cast<std::uint32_t>(c.symbol << 8 | c.length);
   }
-  b.fast.assign(kSize, 0);
+  b.fast.assign(kSize + 1, 0);
+  b.first_bits.assign(kSize, 0);
   for (std::size_t w = 0; w < kSize; ++w) {
     std::uint64_t e = 0;
     unsigned used = 0, count = 0, first_len = 0;
@@ -211,13 +212,13 @@ DecodeBook makeDecodeBook(EffectiveCode const& ec)
       std::uint32_t const s = single[(w << used) & (kSize - 1)];
       unsigned const len = s & 0xFF;
       if (len == 0 || len > kFastBits - used) break;
-      e |= std::uint64_t{s >> 8} << (16 * count);
+      e |= std::uint64_t{s >> 8} << (16 + 16 * count);
       if (count == 0) first_len = len;
       used += len;
       ++count;
     }
-    b.fast[w] = e | std::uint64_t{count} << 48 | std::uint64_t{first_len} << 52 |
-                std::uint64_t{used} << 56;
+    b.fast[w] = e | std::uint64_t{2 * count} << 8 | used;
+    b.first_bits[w] = static_cast<std::uint8_t>(first_len);
   }
   // Second level: one table per kFastBits prefix that begins longer codes or
   // is begun by the escape, indexed by as many further bits as its longest
@@ -241,7 +242,7 @@ DecodeBook makeDecodeBook(EffectiveCode const& ec)
     unsigned const bits = std::min(longest[w] - kFastBits, kSubBits);
     offset[w] = b.sub.size();
     b.sub.resize(b.sub.size() + (std::size_t{1} << bits), 0);
-    b.fast[w] = offset[w] | std::uint64_t{bits} << 32;
+    b.fast[w] = std::uint64_t{offset[w]} << 16 | std::uint64_t{bits} << 48;
   }
   for (SymCode const& c : ec.entries) {
     std::size_t prefix;
@@ -255,7 +256,7 @@ DecodeBook makeDecodeBook(EffectiveCode const& ec)
     } else {
       continue;
     }
-    unsigned const bits = static_cast<unsigned>(b.fast[prefix] >> 32) & 15;
+    unsigned const bits = static_cast<unsigned>(b.fast[prefix] >> 48) & 15;
     std::uint64_t const tail = c.length > kFastBits ? c.code & ((std::uint64_t{1} << rest) - 1) : 0;
     std::uint32_t entry = static_cast<std::uint32_t>(c.symbol & 0xFFFF) |
                           static_cast<std::uint32_t>(c.length) << 16 | kSubValid |

@@ -4,6 +4,7 @@
 #ifndef COMPRESSION_SRC_CODEBOOK_H
 #define COMPRESSION_SRC_CODEBOOK_H
 
+#include "Compression/Properties.h"
 #include "Compression/SymTable.h"
 
 #include <cstddef>
@@ -55,11 +56,14 @@ constexpr unsigned kFastBits = 12;
 
 // Decoding works from a lookup of the next kFastBits bits. An entry gives up
 // to three symbols whose codes lie wholly in those bits:
-//   bits 0-47 the symbols (the first in bits 0-15), 48-49 their number,
-//   52-55 the bits of the first, 56-63 the bits of all of them (so that the
-//   shift to the next lookup is one instruction away from the entry).
+//   bits 0-7 the bits of all of them, 8-15 twice their number (the bytes
+//   they take), 16-63 the symbols (the first in bits 16-31).
+// A decode step spends no instruction on taking the fields apart: it shifts
+// its bits by the entry itself (a shift takes its count modulo 64), adds the
+// entries up (bytes 0 and 1 of the sum count its bits and its output bytes)
+// and stores the symbols from the table's own memory two bytes on.
 // Number 0: the first code is longer than kFastBits, or the escape, or no
-// code. Then bits 0-31 index a second-level table in `sub` and bits 32-35
+// code. Then bits 16-47 index a second-level table in `sub` and bits 48-51
 // give the number of further bits it is indexed by (at most kSubBits).
 constexpr unsigned kSubBits = 8;
 
@@ -77,7 +81,8 @@ struct LongCode {
 };
 
 struct DecodeBook {
-  std::vector<std::uint64_t> fast;  // 1 << kFastBits entries
+  std::vector<std::uint64_t> fast;  // 1 << kFastBits entries, and a zero one after them
+  std::vector<std::uint8_t> first_bits;  // per entry of `fast`: the bits of its first code
   std::vector<std::uint32_t> sub;   // the second-level tables
   std::vector<LongCode> all;        // every code, sorted by start
   std::uint64_t hash = 0;
@@ -88,9 +93,10 @@ struct DecodeBook {
 EncodeBook makeEncodeBook(EffectiveCode const& code);
 DecodeBook makeDecodeBook(EffectiveCode const& code);
 
-inline unsigned fastCount(std::uint64_t e) { return static_cast<unsigned>(e >> 48) & 3; }
-inline unsigned fastBits(std::uint64_t e) { return static_cast<unsigned>(e >> 56); }
-inline unsigned fastFirstBits(std::uint64_t e) { return static_cast<unsigned>(e >> 52) & 15; }
+inline unsigned fastBits(std::uint64_t e) { return static_cast<unsigned>(e) & 0xFF; }
+inline unsigned fastBytes(std::uint64_t e) { return static_cast<unsigned>(e >> 8) & 0xFF; }
+inline unsigned fastCount(std::uint64_t e) { return fastBytes(e) >> 1; }
+inline adc_type fastFirstSymbol(std::uint64_t e) { return static_cast<adc_type>(e >> 16); }
 
 }  // namespace kt30::detail
 

@@ -31,9 +31,9 @@ unsigned searchSymbol(char const* who, DecodeBook const& book, std::uint64_t bit
 inline unsigned slowSymbol(char const* who, DecodeBook const& book, std::uint64_t e,
                            std::uint64_t bits, adc_type* symbol)
 {
-  unsigned const sub_bits = static_cast<unsigned>(e >> 32) & 15;
+  unsigned const sub_bits = static_cast<unsigned>(e >> 48) & 15;
   std::size_t const index = sub_bits == 0 ? 0 : (bits << kFastBits) >> (64 - sub_bits);
-  std::uint32_t const s = book.sub[static_cast<std::uint32_t>(e) + index];
+  std::uint32_t const s = book.sub[static_cast<std::uint32_t>(e >> 16) + index];
   if ((s & kSubValid) == 0) {
     if (s & kSubDeeper) return searchSymbol(who, book, bits, symbol);
     throwCorrupt(who, "a bit pattern that is no code of the table");
@@ -63,6 +63,15 @@ __attribute__((noinline)) unsigned slowSymbolAt(char const* who, DecodeBook cons
   return slowSymbol(who, book, e, bits, symbol);
 }
 
+// The symbols of entry `index` of the lookup, as one 8-byte store: read from
+// the table two bytes on, so that they need no shift (the two bytes after the
+// last entry are the padding entry's).
+__attribute__((always_inline)) inline void storeSymbols(std::uint64_t const* fast,
+                                                        std::uint64_t index, adc_type* out)
+{
+  std::memcpy(out, reinterpret_cast<unsigned char const*>(fast + index) + 2, 8);
+}
+
 // At most this many bits and samples are taken by one fast step.
 constexpr unsigned kStepBits = 4 * kFastBits > 49 ? 4 * kFastBits : 49;  // four lookups, or one escaped symbol
 constexpr unsigned kStepSamples = 12 + 4;  // with the 8-byte stores' overhang
@@ -76,23 +85,30 @@ __attribute__((always_inline)) inline void fastStep(char const* who, DecodeBook 
                                                     adc_type*& out)
 {
   std::uint64_t bits = loadBE64(code + (pos >> 3)) << (pos & 7);
-  std::uint64_t e = fast[bits >> (64 - kFastBits)];
+  std::uint64_t index = bits >> (64 - kFastBits);
+  std::uint64_t e = fast[index];
   if (__builtin_expect(fastCount(e) == 0, 0)) {
     pos += slowSymbolAt(who, book, e, bits, out++);
     return;
   }
   // An entry without symbols takes no bits and writes nothing that counts,
   // so the lookups after the first need no test: once one finds no symbol,
-  // the rest repeat it, and the next step begins there.
-  unsigned used = 0;
+  // the rest repeat it, and the next step begins there. The entries are
+  // added up whole: byte 0 of the sum counts the bits, byte 1 the bytes of
+  // output (four entries carry into neither), one addition a lookup.
+  std::uint64_t sum = 0;
+  auto* const base = reinterpret_cast<unsigned char*>(out);
   for (int k = 0; k < 4; ++k) {
-    std::memcpy(out, &e, 8);
-    out += fastCount(e);
-    used += fastBits(e);
-    bits <<= fastBits(e);
-    e = fast[bits >> (64 - kFastBits)];
+    storeSymbols(fast, index, reinterpret_cast<adc_type*>(base + fastBytes(sum)));
+    sum += e;
+    bits <<= e & 63;  // the bits of the entry, as the shift takes them
+    if (k < 3) {
+      index = bits >> (64 - kFastBits);
+      e = fast[index];
+    }
   }
-  pos += used;
+  pos += fastBits(sum);
+  out = reinterpret_cast<adc_type*>(base + fastBytes(sum));
 }
 
 // Decodes one symbol at a time, reading nothing past the code's memory.
@@ -104,10 +120,11 @@ void carefulTail(char const* who, DecodeBook const& book, unsigned char const* c
   for (; s.out < s.out_end; ++s.out) {
     if (r.position() > s.end) throwCorrupt(who, "a stream ends in the middle of a code");
     std::uint64_t const bits = r.peek();
-    std::uint64_t const e = fast[bits >> (64 - kFastBits)];
+    std::uint64_t const index = bits >> (64 - kFastBits);
+    std::uint64_t const e = fast[index];
     if (fastCount(e) != 0) {
-      *s.out = static_cast<adc_type>(e);
-      r.skip(fastFirstBits(e));
+      *s.out = fastFirstSymbol(e);
+      r.skip(book.first_bits[index]);
     } else {
       r.skip(slowSymbol(who, book, e, bits, s.out));
     }
