@@ -88,6 +88,7 @@ struct DecodeBook {
   std::uint64_t hash = 0;
   std::uint8_t fingerprint = 0;
   unsigned shortest = 1;  // bits of the shortest code, the escape included
+  bool zigzag_literals = false;  // an escaped symbol's 16 bits are a zig-zag form
 };
 
 EncodeBook makeEncodeBook(EffectiveCode const& code);

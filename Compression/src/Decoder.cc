@@ -58,7 +58,7 @@ std::size_t Decoder::operator()(reg_type bit_count, reg_type const* first_word, 
     std::fill(books, books + kMaxStreams, &book);
     decodeStreams(kWho, books, bytes, code_bytes, readLayout(kWho, h, bit_count, bytes, code_bytes),
                   out_begin, n);
-    check = use_diffs ? restoreSamples(out_begin, n, false, seed) : checksum(out_begin, n, seed);
+    check = use_diffs ? restoreSamples(out_begin, n, seed) : checksum(out_begin, n, seed);
   }
   if (check != h.checksum)
     throwCorrupt(kWho, "the decoded samples fail the code's check (a corrupted code, or one made "

@@ -9,7 +9,18 @@ namespace kt30::detail {
 
 namespace {
 
-DecodeBook bookOf(SymTable const& table) { return makeDecodeBook(makeEffectiveCode(table)); }
+// The exponential codes code the zig-zag forms of the differences; their
+// books give the differences themselves (an escape's literal is mapped as
+// it is read), so that rebuilding the samples is a plain running sum.
+DecodeBook bookOf(SymTable const& table)
+{
+  EffectiveCode code = makeEffectiveCode(table);
+  for (SymCode& c : code.entries)
+    if (c.symbol != kEscapeSymbol) c.symbol = fromZigzag(static_cast<adc_type>(c.symbol));
+  DecodeBook book = makeDecodeBook(code);
+  book.zigzag_literals = true;
+  return book;
+}
 
 SymTable subexpTable(unsigned k)
 {

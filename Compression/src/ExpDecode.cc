@@ -67,7 +67,7 @@ std::size_t decodeFamily(std::optional<ExpFamily> expected, reg_type bit_count,
       }
     }
     decodeStreams(kWho, books, bytes, code_bytes, l, out_begin, n);
-    check = restoreSamples(out_begin, n, true, seed);
+    check = restoreSamples(out_begin, n, seed);  // the books give the differences
   }
   if (check != h.checksum)
     throwCorrupt(kWho, "the decoded samples fail the code's check (a corrupted code, or one made "

@@ -104,6 +104,9 @@ StreamLayout readLayout(char const* who, FrameHeader const& h, std::uint64_t bit
 // stream, leaving every other bit as it was.
 void writeBitsAt(unsigned char* base, std::uint64_t pos, std::uint64_t v, unsigned len);
 
+// A difference from its zig-zag form (0, 1, 2, 3 for 0, -1, 1, -2).
+inline adc_type fromZigzag(adc_type u) { return static_cast<adc_type>((u >> 1) ^ (0u - (u & 1u))); }
+
 // The number of streams the encoders use for n samples.
 inline unsigned streamsFor(std::size_t n) { return n >= kMultiStreamMin ? 4 : 1; }
 inline unsigned log2Of(unsigned streams) { return streams >= 4 ? 2 : streams >= 2 ? 1 : 0; }

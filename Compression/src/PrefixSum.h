@@ -15,21 +15,16 @@
 
 namespace kt30::detail {
 
-// x[i] becomes the sum of the (transformed) differences up to i, modulo 2^16;
-// with zigzag, each difference is first mapped back from its zig-zag form.
-// Returns the check of the samples made (as checksum() with this seed).
-template <bool zigzag>
-std::uint32_t runningSumChecked(adc_type* x, std::size_t n, std::uint64_t seed)
+// x[i] becomes the sum of the differences up to i, modulo 2^16. Returns the
+// check of the samples made (as checksum() with this seed).
+inline std::uint32_t runningSumChecked(adc_type* x, std::size_t n, std::uint64_t seed)
 {
   CheckState c(seed);
   std::size_t i = 0;
   adc_type sum = 0;
 #if defined(__SSE2__)
   __m128i carry = _mm_setzero_si128();
-  __m128i const one = _mm_set1_epi16(1);
   auto sums = [&](__m128i v) {
-    if (zigzag)
-      v = _mm_xor_si128(_mm_srli_epi16(v, 1), _mm_sub_epi16(_mm_setzero_si128(), _mm_and_si128(v, one)));
     v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
     v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
     v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
@@ -50,8 +45,7 @@ std::uint32_t runningSumChecked(adc_type* x, std::size_t n, std::uint64_t seed)
 #endif
   std::size_t const checked = i;
   for (; i < n; ++i) {
-    adc_type const d = zigzag ? static_cast<adc_type>((x[i] >> 1) ^ (0u - (x[i] & 1u))) : x[i];
-    sum = static_cast<adc_type>(sum + d);
+    sum = static_cast<adc_type>(sum + x[i]);
     x[i] = sum;
   }
   // What the vector loop did not check: whole rounds, then single samples.

@@ -9,6 +9,13 @@ namespace kt30::detail {
 
 namespace {
 
+// The symbol an escape's 16 bits give.
+inline adc_type escapedSymbol(DecodeBook const& book, std::uint64_t literal)
+{
+  auto const u = static_cast<adc_type>(literal);
+  return book.zigzag_literals ? fromZigzag(u) : u;
+}
+
 // One symbol from the codes of all lengths, for codes the tables don't hold.
 unsigned searchSymbol(char const* who, DecodeBook const& book, std::uint64_t bits, adc_type* symbol)
 {
@@ -19,7 +26,7 @@ unsigned searchSymbol(char const* who, DecodeBook const& book, std::uint64_t bit
   if (((bits - it->start) >> (64 - it->length)) != 0)
     throwCorrupt(who, "a bit pattern that is no code of the table");
   if (it->symbol == kEscapeSymbol) {
-    *symbol = static_cast<adc_type>((bits << it->length) >> 48);
+    *symbol = escapedSymbol(book, (bits << it->length) >> 48);
     return it->length + 16;
   }
   *symbol = static_cast<adc_type>(it->symbol);
@@ -40,7 +47,7 @@ inline unsigned slowSymbol(char const* who, DecodeBook const& book, std::uint64_
   }
   unsigned const len = (s >> 16) & 63;
   if (s & kSubEscape) {
-    *symbol = static_cast<adc_type>((bits << len) >> 48);
+    *symbol = escapedSymbol(book, (bits << len) >> 48);
     return len + 16;
   }
   *symbol = static_cast<adc_type>(s);
@@ -274,9 +281,9 @@ void decodeStreams(char const* who, DecodeBook const* const* books, unsigned cha
   }
 }
 
-std::uint32_t restoreSamples(adc_type* x, std::size_t n, bool zigzag, std::uint64_t seed)
+std::uint32_t restoreSamples(adc_type* x, std::size_t n, std::uint64_t seed)
 {
-  return zigzag ? runningSumChecked<true>(x, n, seed) : runningSumChecked<false>(x, n, seed);
+  return runningSumChecked(x, n, seed);
 }
 
 }  // namespace kt30::detail

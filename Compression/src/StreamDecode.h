@@ -35,9 +35,9 @@ private:
   DecodeLoop previous_;
 };
 
-// Turns decoded differences (in zig-zag form if asked) into samples in place
+// Turns decoded differences into samples in place
 // and returns the check of the samples (as checksum() with this seed).
-std::uint32_t restoreSamples(adc_type* x, std::size_t n, bool zigzag, std::uint64_t seed);
+std::uint32_t restoreSamples(adc_type* x, std::size_t n, std::uint64_t seed);
 
 }  // namespace kt30::detail
 
