@@ -79,11 +79,6 @@ Fragment::type_t Fragment::type() const { return static_cast<type_t>(vals_[0] >>
 
 Fragment::timestamp_t Fragment::timestamp() const { return vals_[2]; }
 
-std::size_t Fragment::metadataWords() const
-{
-  return static_cast<std::size_t>((vals_[0] >> kMetadataShift) & low_bits(8));
-}
-
 void Fragment::setSequenceID(sequence_id_t seq)
 {
   check_sequence_id(seq);

@@ -166,4 +166,31 @@ TEST(Fragment, FromRawRebuildsOnlyConsistentRecords)
     EXPECT_THROW(Fragment::fromRaw(bad[i]), cet::exception) << "case " << i;
 }
 
+// However a fragment came to be, its payload (and, behind metadata of an
+// even number of words, the payload too) starts on a 16-byte boundary, as
+// the coders' 16-byte loads of samples need to stay within cache lines.
+TEST(Fragment, PayloadStartsOnASixteenByteBoundary)
+{
+  std::vector<RawDataType> const data(37, 5);
+  auto aligned = [](Fragment const& f) { return reinterpret_cast<std::uintptr_t>(f.dataBegin()) % 16 == 0; };
+
+  std::vector<Fragment> made;
+  made.emplace_back();
+  made.emplace_back(1);
+  made.emplace_back(4000, 1, 2);
+  made.push_back(*Fragment::dataFrag(1, 2, data.data(), data.size()));
+  made.push_back(Fragment::fromRaw(made.back().raw()));
+  Fragment grown(2);
+  grown.resize(5000);
+  made.push_back(grown);
+  Fragment overwritten(0);
+  overwritten.resizeForOverwrite(123);
+  made.push_back(std::move(overwritten));
+  Fragment with_metadata(3);
+  with_metadata.setMetadata(Record{});
+  made.push_back(with_metadata);
+  for (std::size_t i = 0; i != made.size(); ++i)
+    EXPECT_TRUE(aligned(made[i])) << "case " << i;
+}
+
 } // namespace

@@ -28,6 +28,15 @@ namespace art {
     return found ? found->product.get() : nullptr;
   }
 
+  EDProduct const* DataViewImpl::findProduct(std::type_info const& type,
+                                             std::string const& label,
+                                             std::string const& instance) const
+  {
+    static std::string const anyProcess;
+    auto const* found = principal_.find(type, label, instance, anyProcess);
+    return found ? found->product.get() : nullptr;
+  }
+
   std::shared_ptr<Exception const> DataViewImpl::notFound(std::type_info const& type,
                                                           InputTag const& tag) const
   {

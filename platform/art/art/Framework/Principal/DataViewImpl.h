@@ -27,10 +27,17 @@ namespace art {
     DataViewImpl(DataViewImpl const&) = delete;
     DataViewImpl& operator=(DataViewImpl const&) = delete;
 
+    // Looked up with the names as they are: a tag is made only to tell what
+    // was not found.
     template <class T>
     bool getByLabel(std::string const& label, std::string const& instance, Handle<T>& result) const
     {
-      return getByLabel(InputTag{label, instance}, result);
+      if (auto const* product = findProduct(typeid(T), label, instance)) {
+        result = Handle<T>{productAs<T>(*product)};
+        return true;
+      }
+      result = Handle<T>{notFound(typeid(T), InputTag{label, instance})};
+      return false;
     }
 
     template <class T>
@@ -69,6 +76,10 @@ namespace art {
 
   private:
     EDProduct const* findProduct(std::type_info const& type, InputTag const& tag) const;
+    // The latest process's product of this label and instance.
+    EDProduct const* findProduct(std::type_info const& type,
+                                 std::string const& label,
+                                 std::string const& instance) const;
     std::shared_ptr<Exception const> notFound(std::type_info const& type, InputTag const& tag) const;
     void checkPut(std::type_info const& type, bool notNull, std::string const& instance) const;
     void putProduct(std::type_info const& type,

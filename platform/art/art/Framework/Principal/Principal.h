@@ -23,7 +23,9 @@ namespace art {
       std::unique_ptr<EDProduct> product;
     };
 
-    Principal() = default;
+    // With room for the products of a usual event, so that the puts of one
+    // event do not move the products already there, again and again.
+    Principal() { products_.reserve(8); }
     Principal(Principal const&) = delete;
     Principal& operator=(Principal const&) = delete;
     virtual ~Principal() = default;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -28,6 +29,13 @@ typedef std::uint64_t RawDataType;
 // The allocator of a fragment's words: a word made without a value is left
 // unwritten, so that growing a fragment for a payload that is written right
 // after does not write it twice. Words made with a value get it.
+//
+// The words start 8 bytes past the 16-byte boundary that operator new gives,
+// so that behind the three header words the payload starts on a 16-byte
+// boundary: the coders' 16-byte loads and stores of samples then never
+// straddle two cache lines (with the payload 8 bytes off, every fourth one
+// did, and the modules coded a few per cent slower than the same coder on a
+// plain buffer).
 template <class T>
 struct UnwrittenAllocator : std::allocator<T> {
   template <class U>
@@ -48,6 +56,20 @@ struct UnwrittenAllocator : std::allocator<T> {
   void construct(U* p, Args&&... args)
   {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  static constexpr std::size_t lead_bytes = 8;
+  static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ % 16 == 0, "operator new gives 16-byte boundaries");
+
+  T* allocate(std::size_t n)
+  {
+    static_assert(alignof(T) <= lead_bytes, "the words would lose their alignment");
+    if (n > (static_cast<std::size_t>(-1) - lead_bytes) / sizeof(T)) throw std::bad_array_new_length();
+    auto* raw = static_cast<unsigned char*>(::operator new(n * sizeof(T) + lead_bytes));
+    return reinterpret_cast<T*>(raw + lead_bytes);
+  }
+  void deallocate(T* p, std::size_t) noexcept
+  {
+    ::operator delete(reinterpret_cast<unsigned char*>(p) - lead_bytes);
   }
 };
 
@@ -101,7 +123,8 @@ public:
   void setTimestamp(timestamp_t timestamp);
 
   bool hasMetadata() const { return metadataWords() != 0; }
-  std::size_t metadataWords() const;
+  // Inline: every look at the payload (dataBegin, dataSize) asks it.
+  std::size_t metadataWords() const { return static_cast<std::size_t>(vals_[0] >> 56); }
 
   // The metadata record as a T; throws cet::exception when there is none or
   // it is smaller than a T.
