@@ -106,7 +106,7 @@ void KT30Decompression::produce(art::Event& e)
   frags->reserve(n);
 
   for (std::size_t i = 0; i != n; ++i) {
-    artdaq::Fragment f{std::move(*prod.headerOnlyFrag(i))};
+    artdaq::Fragment f{prod.headerOnlyFragment(i)};
     std::size_t const event_size = V172xFragment(f).event_size();
     if (event_size < V172xFragment::header_size_words()) {
       throw refusal(e, i) << "its digitizer header gives event_size " << event_size

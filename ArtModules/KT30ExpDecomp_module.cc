@@ -112,7 +112,7 @@ ExpDecoder KT30ExpDecomp::decoderFor(art::Event const& e, CompressedV172x const&
 artdaq::Fragment KT30ExpDecomp::expand(art::Event const& e, CompressedV172x const& prod, std::size_t i,
                                        ExpDecoder decode) const
 {
-  artdaq::Fragment f{std::move(*prod.headerOnlyFrag(i))};
+  artdaq::Fragment f{prod.headerOnlyFragment(i)};
   reg_type const bit_count = prod.fragmentBitCount(i);
   DataVec const& code = prod.fragment(i);
 

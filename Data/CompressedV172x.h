@@ -110,33 +110,12 @@ public:
   // board id, and the stored metadata record where the entry had one.
   artdaq::FragmentPtr headerOnlyFrag(std::size_t which) const
   {
-    HeaderProxy const& header = entry_(v172x_headers_, which, "headerOnlyFrag", "stored headers");
-    if (which >= metadata_present_list_.size()) {
-      outOfRange_("headerOnlyFrag", which, metadata_present_list_.size(), "metadata flags");
-    }
-    MetadataProxy const* stored = metadata_present_list_[which]
-                                    ? &entry_(v172x_metadata_list_, which, "headerOnlyFrag", "metadata records")
-                                    : nullptr;
-
-    static_assert(sizeof(HeaderProxy) % sizeof(artdaq::RawDataType) == 0, "");
-    artdaq::RawDataType words[sizeof(HeaderProxy) / sizeof(artdaq::RawDataType)];
-    std::memcpy(words, header.hp, sizeof words);
-    artdaq::FragmentPtr frag = artdaq::Fragment::dataFrag(artdaq::Fragment::InvalidSequenceID,
-                                                          artdaq::Fragment::InvalidFragmentID,
-                                                          words,
-                                                          sizeof words / sizeof words[0],
-                                                          artdaq::Fragment::InvalidTimestamp);
-    V172xFragment const view(*frag);
-    frag->setSequenceID(view.event_counter());
-    frag->setFragmentID(view.board_id());
-    if (stored != nullptr) {
-      V172xFragment::metadata md;
-      static_assert(sizeof md == sizeof stored->hp, "");
-      std::memcpy(&md, stored->hp, sizeof md);
-      frag->setMetadata(md);
-    }
-    return frag;
+    return std::make_unique<artdaq::Fragment>(rebuiltHeader_(which, "headerOnlyFrag"));
   }
+
+  // The same fragment by value, for a decompressor that keeps it as the
+  // fragment it rebuilds: nothing is allocated but its words.
+  artdaq::Fragment headerOnlyFragment(std::size_t which) const { return rebuiltHeader_(which, "headerOnlyFragment"); }
 
   void setMetadata(std::size_t bits, Algo_t algo, int bias)
   {
@@ -172,6 +151,35 @@ private:
     throw std::out_of_range("CompressedV172x::" + std::string{accessor} + ": entry " + std::to_string(which) +
                             " is not below the " + std::to_string(size) + " " + list + " of the product");
   }
+  artdaq::Fragment rebuiltHeader_(std::size_t which, char const* accessor) const
+  {
+    HeaderProxy const& header = entry_(v172x_headers_, which, accessor, "stored headers");
+    if (which >= metadata_present_list_.size()) {
+      outOfRange_(accessor, which, metadata_present_list_.size(), "metadata flags");
+    }
+    MetadataProxy const* stored =
+      metadata_present_list_[which] ? &entry_(v172x_metadata_list_, which, accessor, "metadata records") : nullptr;
+
+    static_assert(sizeof(HeaderProxy) % sizeof(artdaq::RawDataType) == 0, "");
+    constexpr std::size_t header_words = sizeof(HeaderProxy) / sizeof(artdaq::RawDataType);
+    V172xFragment::Header fields;
+    static_assert(sizeof fields == sizeof header.hp, "");
+    std::memcpy(&fields, header.hp, sizeof fields);
+    artdaq::Fragment frag(header_words,
+                          fields.event_counter,
+                          static_cast<artdaq::Fragment::fragment_id_t>(fields.board_id),
+                          artdaq::Fragment::InvalidFragmentType,
+                          artdaq::Fragment::InvalidTimestamp);
+    std::memcpy(frag.dataBegin(), header.hp, sizeof header.hp);
+    if (stored != nullptr) {
+      V172xFragment::metadata md;
+      static_assert(sizeof md == sizeof stored->hp, "");
+      std::memcpy(&md, stored->hp, sizeof md);
+      frag.setMetadata(md);
+    }
+    return frag;
+  }
+
   template <class List>
   static auto entry_(List& list, std::size_t which, char const* accessor, char const* name) -> decltype(list[which])
   {
