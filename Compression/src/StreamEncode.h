@@ -40,6 +40,8 @@ adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag, std::
 adc_type const* zigzagDifferencesSum(adc_type const* x, std::size_t n, std::uint64_t seed,
                                      SampleFacts* facts, std::uint16_t cap, std::uint64_t* sum);
 
+constexpr std::size_t kWriteSlack = 64;
+
 // A bit writer for a buffer known to have room for everything written and
 // kWriteSlack bytes more: every put stores eight bytes, without a check.
 // The bits before start_bit in its byte are written as zeros (the buffer is
@@ -72,8 +74,6 @@ private:
   std::uint64_t acc_;
 };
 
-constexpr std::size_t kWriteSlack = 64;
-
 // Writes the codes of symbols [0, count) (codes(symbol) gives bits << 6 |
 // length, at most 49 bits), four at a time in one put when they fit. Gives
 // up, returning false, once the writer has passed `guard`.
@@ -89,27 +89,41 @@ __attribute__((always_inline)) inline bool writeCodes(FastWriter& writer, Codes 
     FastWriter& from;
     ~WriteBack() { to = from; }
   } write_back{writer, w};
-  adc_type const* s = sym;
-  adc_type const* const end = sym + count;
-  for (adc_type const* const end4 = sym + (count & ~std::size_t{3}); s != end4; s += 4) {
-    if (w.byte() > guard) return false;
-    // In pairs, so that few values are live at once and the writer's state
-    // keeps its registers.
-    std::uint64_t const c0 = codes(s[0]), c1 = codes(s[1]);
+  // Four codes in one put when they fit (nearly always: the hint keeps that
+  // path straight, the split out of its way); in pairs, so that few values
+  // are live at once and the writer's state keeps its registers.
+  auto const four = [&](adc_type const* q) {
+    std::uint64_t const c0 = codes(q[0]), c1 = codes(q[1]);
     std::uint64_t const v01 = (c0 >> 6) << (c1 & 63) | c1 >> 6;
     unsigned const l01 = static_cast<unsigned>((c0 & 63) + (c1 & 63));
-    std::uint64_t const c2 = codes(s[2]), c3 = codes(s[3]);
+    std::uint64_t const c2 = codes(q[2]), c3 = codes(q[3]);
     std::uint64_t const v23 = (c2 >> 6) << (c3 & 63) | c3 >> 6;
     unsigned const l23 = static_cast<unsigned>((c2 & 63) + (c3 & 63));
     unsigned const all = l01 + l23;
-    if (all <= 56) {
+    if (__builtin_expect(all <= 56, 1)) {
       w.put(v01 << l23 | v23, all);
     } else {
       for (int k = 0; k < 4; ++k) {
-        std::uint64_t const c = codes(s[k]);
+        std::uint64_t const c = codes(q[k]);
         w.put(c >> 6, c & 63);
       }
     }
+  };
+  adc_type const* s = sym;
+  adc_type const* const end = sym + count;
+  // The guard once every eight codes: from a byte at or before it, eight
+  // codes of at most 49 bits and the eight bytes of the last store stay
+  // within kWriteSlack bytes past it.
+  static_assert(7 + 8 * 49 <= (kWriteSlack - 8) * 8, "the slack holds eight codes");
+  for (adc_type const* const end8 = sym + (count & ~std::size_t{7}); s != end8; s += 8) {
+    if (w.byte() > guard) return false;
+    four(s);
+    four(s + 4);
+  }
+  if (count & 4) {
+    if (w.byte() > guard) return false;
+    four(s);
+    s += 4;
   }
   for (; s != end; ++s) {
     std::uint64_t const c = codes(*s);
