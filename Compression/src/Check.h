@@ -26,6 +26,8 @@ inline unsigned bitWidth(std::uint64_t v) { return v == 0 ? 0 : 64 - __builtin_c
 // samples together for the width that stores them.
 class CheckState {
 public:
+  static constexpr std::uint64_t kKeyStep = 0x9E3779B97F4A7C15ull;
+
   explicit CheckState(std::uint64_t seed)
   {
     for (int k = 0; k < 4; ++k) {
@@ -52,6 +54,21 @@ public:
     a01_ = step(a01_, v01, k01_);
     a23_ = step(a23_, v23, k23_);
     all_v_ = _mm_or_si128(all_v_, _mm_or_si128(v01, v23));
+  }
+
+  // The lanes of the whole rounds so far, for a pass that steps them four
+  // words at a time itself and hands them back.
+  struct RoundLanes {
+    __m128i a01, a23, k01, k23, all;
+  };
+  RoundLanes roundLanes() const { return {a01_, a23_, k01_, k23_, all_v_}; }
+  void setRoundLanes(RoundLanes const& l)
+  {
+    a01_ = l.a01;
+    a23_ = l.a23;
+    k01_ = l.k01;
+    k23_ = l.k23;
+    all_v_ = l.all;
   }
 #endif
 
@@ -107,8 +124,6 @@ private:
                                               0x452821E638D01377ull};
   static constexpr std::uint64_t kKey[4] = {0xBE5466CF34E90C6Cull, 0xC0AC29B7C97C50DDull,
                                             0x3F84D5B5B5470917ull, 0x9216D5D98979FB1Bull};
-  static constexpr std::uint64_t kKeyStep = 0x9E3779B97F4A7C15ull;
-
   static std::uint64_t step(std::uint64_t a, std::uint64_t w, std::uint64_t key)
   {
     std::uint64_t const d = w ^ key;

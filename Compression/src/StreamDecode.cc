@@ -281,8 +281,15 @@ void decodeStreams(char const* who, DecodeBook const* const* books, unsigned cha
   }
 }
 
+#if defined(__x86_64__)
+bool const kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 std::uint32_t restoreSamples(adc_type* x, std::size_t n, std::uint64_t seed)
 {
+#if defined(__x86_64__)
+  if (kHaveAvx2 && t_decode_loop == DecodeLoop::Best) return runningSumCheckedAvx2(x, n, seed);
+#endif
   return runningSumChecked(x, n, seed);
 }
 

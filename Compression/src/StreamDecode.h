@@ -16,12 +16,13 @@ namespace kt30::detail {
 void decodeStreams(char const* who, DecodeBook const* const* books, unsigned char const* code,
                    std::size_t code_bytes, StreamLayout const& l, adc_type* out, std::size_t n);
 
-// The builds of the four-stream decode loop: the best one this machine runs
-// (BMI2 where it has it), or the one for any x86-64. Both decode the same
-// symbols; decodeStreams takes the best one unless a ScopedDecodeLoop on
-// the calling thread asks for the other, so that a machine with BMI2 can
-// still prove the build every other machine runs. (A build made for BMI2
-// machines has only the one.)
+// The builds of the four-stream decode loop and of the running sum that
+// rebuilds samples from differences: the best ones this machine runs (BMI2
+// and AVX2 where it has them), or the ones for any x86-64. Both give the
+// same samples; decodeStreams and restoreSamples take the best unless a
+// ScopedDecodeLoop on the calling thread asks for the others, so that a
+// machine with BMI2 and AVX2 can still prove the builds every other machine
+// runs. (A build made for BMI2 machines has only the one decode loop.)
 enum class DecodeLoop { Best, AnyX86_64 };
 
 class ScopedDecodeLoop {
