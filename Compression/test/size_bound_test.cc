@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 using namespace kt30;
 using kt30::test::Samples;
@@ -40,6 +41,43 @@ TEST(SizeBound, AnyInputFitsTheBound)
       }
       EXPECT_LE(bits, 64 + 16 * n);
       EXPECT_EQ(out.size(), maxCodeWords(n));
+    }
+  }
+}
+
+// The coders store eight bytes a code and check how far they have come only
+// every few codes; when the codes come out longer than the stored samples
+// they give up and store them. On the way they must never have written past
+// the caller's words, even with codes of the longest length (49 bits) and an
+// output just large enough for the attempt to run in place (the stored size
+// and 64 bytes).
+TEST(SizeBound, AnAttemptGivenUpStaysInTheCallersWords)
+{
+  // Counts 1, 1, 2, 4, ..., 2^31: codes of 1 to 32 bits that leave no code
+  // free, so the escape is 33 bits and an escaped symbol 49.
+  Histogram h(0x10000, 0);
+  std::uint64_t count = 1;
+  for (std::size_t s = 0; s < 33; ++s) {
+    h[s] = count;
+    if (s != 0) count *= 2;
+  }
+  SymTable const longest = buildTable(h, 32);
+  Encoder const plain(longest, false), diffs(longest, true);
+  for (std::size_t n : {256, 1000, 4096, 4099}) {
+    SCOPED_TRACE(n);
+    Samples const s = test::uniformRandom(n, static_cast<unsigned>(n) + 3);
+    std::size_t const words = ((64 + 16 * n - 1) / 8 + 64 + 7) / 8;
+    for (int coder = 0; coder < 5; ++coder) {
+      SCOPED_TRACE(coder);
+      std::vector<reg_type> out(words);  // exactly these words on the heap
+      reg_type bits = 0;
+      if (coder == 0) bits = plain(s.data(), s.data() + n, out.data(), out.size());
+      if (coder == 1) bits = diffs(s.data(), s.data() + n, out.data(), out.size());
+      if (coder >= 2) {
+        ExpFamily const f[] = {ExpFamily::Pod, ExpFamily::Subexp0, ExpFamily::Subexp1};
+        bits = rleAndCompress(f[coder - 2], s.data(), s.data() + n, out.data(), out.size());
+      }
+      EXPECT_EQ(bits, 64 + 16 * n) << "stored";
     }
   }
 }
