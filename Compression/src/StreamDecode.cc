@@ -79,13 +79,19 @@ __attribute__((always_inline)) inline void storeSymbols(std::uint64_t const* fas
   std::memcpy(out, reinterpret_cast<unsigned char const*>(fast + index) + 2, 8);
 }
 
-// At most this many bits and samples are taken by one fast step.
-constexpr unsigned kStepBits = 4 * kFastBits > 49 ? 4 * kFastBits : 49;  // four lookups, or one escaped symbol
-constexpr unsigned kStepSamples = 12 + 4;  // with the 8-byte stores' overhang
+// The lookups of one fast step. Three, not the four that the loaded bits
+// would allow: a step's instructions all wait on its lookups, and shorter
+// steps let the machine keep more of the four streams' steps in flight
+// (measured: three decode 1 to 2 % faster than four, two slower).
+constexpr int kStepLookups = 3;
 
-// Up to four lookups from one 64-bit load: each takes at most kFastBits of
-// the at least 57 bits loaded. An entry's symbols are stored as one 8-byte
-// word; the caller keeps kStepSamples of room and 8 bytes of code.
+// At most this many bits and samples are taken by one fast step.
+constexpr unsigned kStepBits = kStepLookups * kFastBits > 49 ? kStepLookups * kFastBits : 49;  // or one escaped symbol
+constexpr unsigned kStepSamples = 3 * kStepLookups + 4;  // with the 8-byte stores' overhang
+
+// Up to kStepLookups lookups from one 64-bit load: each takes at most
+// kFastBits of the at least 57 bits loaded. An entry's symbols are stored as
+// one 8-byte word; the caller keeps kStepSamples of room and 8 bytes of code.
 __attribute__((always_inline)) inline void fastStep(char const* who, DecodeBook const& book,
                                                     std::uint64_t const* fast,
                                                     unsigned char const* code, std::uint64_t& pos,
@@ -102,14 +108,14 @@ __attribute__((always_inline)) inline void fastStep(char const* who, DecodeBook 
   // so the lookups after the first need no test: once one finds no symbol,
   // the rest repeat it, and the next step begins there. The entries are
   // added up whole: byte 0 of the sum counts the bits, byte 1 the bytes of
-  // output (four entries carry into neither), one addition a lookup.
+  // output (a step's entries carry into neither), one addition a lookup.
   std::uint64_t sum = 0;
   auto* const base = reinterpret_cast<unsigned char*>(out);
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kStepLookups; ++k) {
     storeSymbols(fast, index, reinterpret_cast<adc_type*>(base + fastBytes(sum)));
     sum += e;
     bits <<= e & 63;  // the bits of the entry, as the shift takes them
-    if (k < 3) {
+    if (k + 1 < kStepLookups) {
       index = bits >> (64 - kFastBits);
       e = fast[index];
     }
