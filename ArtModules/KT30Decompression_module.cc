@@ -106,8 +106,9 @@ void KT30Decompression::produce(art::Event& e)
   frags->reserve(n);
 
   for (std::size_t i = 0; i != n; ++i) {
-    artdaq::Fragment f{prod.headerOnlyFragment(i)};
-    std::size_t const event_size = V172xFragment(f).event_size();
+    // Checked on the stored header, so that the fragment is then made once,
+    // with the room of the record it is to hold.
+    std::size_t const event_size = prod.storedEventSize(i);
     if (event_size < V172xFragment::header_size_words()) {
       throw refusal(e, i) << "its digitizer header gives event_size " << event_size
                           << ", fewer words than the header itself";
@@ -118,11 +119,12 @@ void KT30Decompression::produce(art::Event& e)
     if (words_needed > code.size()) {
       throw refusal(e, i) << "it claims " << bit_count << " code bits in " << code.size() << " code words";
     }
-    if (std::string const fault = recordClaimFault(f, bit_count, decode.maxSamples(bit_count, code));
+    if (std::string const fault = recordClaimFault(event_size, bit_count, decode.maxSamples(bit_count, code));
         !fault.empty()) {
       throw refusal(e, i) << fault;
     }
 
+    artdaq::Fragment f{prod.headerOnlyFragment(i, (event_size + 1) / 2)};
     RecordSamples const samples = enlargeToRecord(f);
     decode(bit_count, code, samples.begin, samples.end, use_diffs);
     frags->push_back(std::move(f));

@@ -112,11 +112,12 @@ ExpDecoder KT30ExpDecomp::decoderFor(art::Event const& e, CompressedV172x const&
 artdaq::Fragment KT30ExpDecomp::expand(art::Event const& e, CompressedV172x const& prod, std::size_t i,
                                        ExpDecoder decode) const
 {
-  artdaq::Fragment f{prod.headerOnlyFragment(i)};
   reg_type const bit_count = prod.fragmentBitCount(i);
   DataVec const& code = prod.fragment(i);
 
-  std::size_t const event_size = V172xFragment(f).event_size();
+  // Checked on the stored header, so that the fragment is then made once,
+  // with the room of the record it is to hold.
+  std::size_t const event_size = prod.storedEventSize(i);
   if (event_size < V172xFragment::header_size_words()) {
     throw refusal(e) << "fragment " << i << ": its stored header gives event_size " << event_size
                      << " words, fewer than the " << V172xFragment::header_size_words()
@@ -126,10 +127,12 @@ artdaq::Fragment KT30ExpDecomp::expand(art::Event const& e, CompressedV172x cons
     throw refusal(e) << "fragment " << i << ": its bit count " << bit_count << " exceeds its " << code.size()
                      << " code words; nothing is put for this event";
   }
-  if (std::string const fault = recordClaimFault(f, bit_count, maxExpSamples(bit_count, code)); !fault.empty()) {
+  if (std::string const fault = recordClaimFault(event_size, bit_count, maxExpSamples(bit_count, code));
+      !fault.empty()) {
     throw refusal(e) << "fragment " << i << ": " << fault << "; nothing is put for this event";
   }
 
+  artdaq::Fragment f{prod.headerOnlyFragment(i, (event_size + 1) / 2)};
   // With an odd event_size the last four bytes of the payload lie beyond the record.
   RecordSamples const samples = enlargeToRecord(f);
   try {

@@ -110,12 +110,27 @@ public:
   // board id, and the stored metadata record where the entry had one.
   artdaq::FragmentPtr headerOnlyFrag(std::size_t which) const
   {
-    return std::make_unique<artdaq::Fragment>(rebuiltHeader_(which, "headerOnlyFrag"));
+    return std::make_unique<artdaq::Fragment>(rebuiltHeader_(which, "headerOnlyFrag", 0));
   }
 
   // The same fragment by value, for a decompressor that keeps it as the
-  // fragment it rebuilds: nothing is allocated but its words.
-  artdaq::Fragment headerOnlyFragment(std::size_t which) const { return rebuiltHeader_(which, "headerOnlyFragment"); }
+  // fragment it rebuilds, allocated once with room for a payload of
+  // `payload_words` words: enlarged to a record of that size, it moves no word.
+  artdaq::Fragment headerOnlyFragment(std::size_t which, std::size_t payload_words = 0) const
+  {
+    return rebuiltHeader_(which, "headerOnlyFragment", payload_words);
+  }
+
+  // The event_size of entry `which`'s stored header: the record's length in
+  // 32-bit words, the header's four included.
+  std::size_t storedEventSize(std::size_t which) const
+  {
+    HeaderProxy const& header = entry_(v172x_headers_, which, "storedEventSize", "stored headers");
+    V172xFragment::Header fields;
+    static_assert(sizeof fields == sizeof header.hp, "");
+    std::memcpy(&fields, header.hp, sizeof fields);
+    return fields.event_size;
+  }
 
   void setMetadata(std::size_t bits, Algo_t algo, int bias)
   {
@@ -151,7 +166,7 @@ private:
     throw std::out_of_range("CompressedV172x::" + std::string{accessor} + ": entry " + std::to_string(which) +
                             " is not below the " + std::to_string(size) + " " + list + " of the product");
   }
-  artdaq::Fragment rebuiltHeader_(std::size_t which, char const* accessor) const
+  artdaq::Fragment rebuiltHeader_(std::size_t which, char const* accessor, std::size_t payload_words) const
   {
     HeaderProxy const& header = entry_(v172x_headers_, which, accessor, "stored headers");
     if (which >= metadata_present_list_.size()) {
@@ -165,11 +180,14 @@ private:
     V172xFragment::Header fields;
     static_assert(sizeof fields == sizeof header.hp, "");
     std::memcpy(&fields, header.hp, sizeof fields);
-    artdaq::Fragment frag(header_words,
-                          fields.event_counter,
-                          static_cast<artdaq::Fragment::fragment_id_t>(fields.board_id),
-                          artdaq::Fragment::InvalidFragmentType,
-                          artdaq::Fragment::InvalidTimestamp);
+    constexpr std::size_t metadata_words = sizeof(MetadataProxy) / sizeof(artdaq::RawDataType);
+    static_assert(sizeof(MetadataProxy) % sizeof(artdaq::RawDataType) == 0, "");
+    artdaq::Fragment frag = artdaq::Fragment::withRoom((stored != nullptr ? metadata_words : 0) + payload_words,
+                                                       header_words,
+                                                       fields.event_counter,
+                                                       static_cast<artdaq::Fragment::fragment_id_t>(fields.board_id),
+                                                       artdaq::Fragment::InvalidFragmentType,
+                                                       artdaq::Fragment::InvalidTimestamp);
     std::memcpy(frag.dataBegin(), header.hp, sizeof header.hp);
     if (stored != nullptr) {
       V172xFragment::metadata md;

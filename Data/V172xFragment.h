@@ -187,18 +187,19 @@ inline RecordSamples enlargeToRecord(artdaq::Fragment& f)
           reinterpret_cast<V172xFragment::adc_type*>(payload + event_size * sizeof(V172xFragment::Header::data_t))};
 }
 
-// Why the record that a fragment rebuilt from a stored digitizer header
-// claims cannot be filled from a code of bit_count bits that holds at most
-// `capacity` samples (nullopt: a code that spends no bits on a sample, so
-// that only the board's sample memory bounds the record); empty when it can.
-// The header must give at least its own four words. A decompressor asks this
-// before enlargeToRecord, so that a product of a few hundred bytes cannot
-// make it allocate the gigabyte that an event_size near 2^28 claims.
-inline std::string recordClaimFault(artdaq::Fragment const& f, std::uint64_t bit_count,
+// Why the record of `event_size` 32-bit words (at least four) that a stored
+// digitizer header claims cannot be filled from a code of bit_count bits that
+// holds at most `capacity` samples (nullopt: a code that spends no bits on a
+// sample, so that only the board's sample memory bounds the record); empty
+// when it can. A decompressor asks this of the stored header before it
+// rebuilds the fragment, so that a product of a few hundred bytes cannot make
+// it allocate the gigabyte that an event_size near 2^28 claims, and so that
+// the fragment is then made at once with the room its record takes.
+inline std::string recordClaimFault(std::size_t event_size, std::uint64_t bit_count,
                                     std::optional<std::uint64_t> capacity)
 {
-  std::size_t const event_size = V172xFragment(f).event_size();
-  std::uint64_t const claimed = V172xFragment(f).total_adc_values();
+  std::uint64_t const claimed = (std::uint64_t{event_size} - V172xFragment::header_size_words()) *
+                                (sizeof(V172xFragment::Header::data_t) / sizeof(V172xFragment::adc_type));
   std::uint64_t const bound = capacity ? *capacity : V172xFragment::max_record_samples();
   if (claimed <= bound) {
     return {};
@@ -211,6 +212,13 @@ inline std::string recordClaimFault(artdaq::Fragment const& f, std::uint64_t bit
   }
   return claim + "the " + std::to_string(bound) + " samples that a digitizer record can hold (its code of " +
          std::to_string(bit_count) + " bits spends no bits on a sample)";
+}
+
+// The same for a fragment rebuilt from a stored header.
+inline std::string recordClaimFault(artdaq::Fragment const& f, std::uint64_t bit_count,
+                                    std::optional<std::uint64_t> capacity)
+{
+  return recordClaimFault(V172xFragment(f).event_size(), bit_count, capacity);
 }
 
 }  // namespace kt30

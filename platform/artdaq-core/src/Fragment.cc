@@ -43,10 +43,33 @@ Fragment::Fragment(std::size_t payload_words,
                    fragment_id_t id,
                    type_t type,
                    timestamp_t timestamp)
+  : Fragment(RoomTag{}, payload_words, payload_words, seq, id, type, timestamp)
+{}
+
+Fragment Fragment::withRoom(std::size_t room_words,
+                            std::size_t payload_words,
+                            sequence_id_t seq,
+                            fragment_id_t id,
+                            type_t type,
+                            timestamp_t timestamp)
+{
+  return Fragment(RoomTag{}, room_words, payload_words, seq, id, type, timestamp);
+}
+
+Fragment::Fragment(RoomTag,
+                   std::size_t room_words,
+                   std::size_t payload_words,
+                   sequence_id_t seq,
+                   fragment_id_t id,
+                   type_t type,
+                   timestamp_t timestamp)
 {
   check_sequence_id(seq);
   if (payload_words > kMaxWordCount - HeaderWords)
     throw cet::exception("Fragment") << "payload of " << payload_words << " words is too large";
+  if (room_words > kMaxWordCount - HeaderWords)
+    throw cet::exception("Fragment") << "room of " << room_words << " words is too large";
+  vals_.reserve(HeaderWords + std::max(room_words, payload_words));
   vals_.assign(HeaderWords + payload_words, 0);
   vals_[0] = replace_bits(vals_[0], kVersionShift, 16, HeaderVersion);
   set_word_count();

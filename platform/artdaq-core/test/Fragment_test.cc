@@ -166,6 +166,25 @@ TEST(Fragment, FromRawRebuildsOnlyConsistentRecords)
     EXPECT_THROW(Fragment::fromRaw(bad[i]), cet::exception) << "case " << i;
 }
 
+// A fragment made with room is the fragment the constructor makes, and
+// metadata inserted and the payload grown within the room move no word.
+TEST(Fragment, WithRoomIsTheSameFragmentAndGrowsInPlace)
+{
+  Fragment plain(2, 12, 34, 5, 678);
+  Fragment roomy = Fragment::withRoom(4 + 100, 2, 12, 34, 5, 678);
+  EXPECT_EQ(roomy.raw(), plain.raw());
+
+  RawDataType const* const words = roomy.headerBegin();
+  roomy.setMetadata(Record{{1, 2, 3, 4, 5, 6, 7, 8}});
+  roomy.resizeForOverwrite(100);
+  EXPECT_EQ(roomy.headerBegin(), words);
+  EXPECT_EQ(roomy.dataSize(), 100u);
+  EXPECT_EQ(roomy.metadata<Record>()->words[7], 8u);
+  EXPECT_EQ(header_word_count(roomy), roomy.size());
+
+  EXPECT_THROW(Fragment::withRoom(std::size_t{1} << 32, 0, 1, 2), cet::exception);
+}
+
 // However a fragment came to be, its payload (and, behind metadata of an
 // even number of words, the payload too) starts on a 16-byte boundary, as
 // the coders' 16-byte loads of samples need to stay within cache lines.

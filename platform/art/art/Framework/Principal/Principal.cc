@@ -22,7 +22,7 @@ namespace art {
           << "a product " << description.branchName() << " is already present\n";
       }
     }
-    products_.push_back(Product{description, std::move(product)});
+    products_.emplace_back(description, std::move(product));
   }
 
   Principal::Product const* Principal::find(std::type_info const& type,
@@ -32,7 +32,9 @@ namespace art {
   {
     for (auto it = products_.rbegin(); it != products_.rend(); ++it) {
       auto const& d = it->description;
-      if (d.typeInfo() == type && d.moduleLabel() == label && d.productInstanceName() == instance &&
+      // The label first: it tells most products apart, and a comparison of
+      // types of different names goes through their names.
+      if (d.moduleLabel() == label && d.typeInfo() == type && d.productInstanceName() == instance &&
           (process.empty() || d.processName() == process))
         return &*it;
     }

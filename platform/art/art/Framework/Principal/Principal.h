@@ -13,12 +13,14 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace art {
   class Principal {
   public:
     struct Product {
+      Product(BranchDescription const& d, std::unique_ptr<EDProduct> p) : description{d}, product{std::move(p)} {}
       BranchDescription description;
       std::unique_ptr<EDProduct> product;
     };

@@ -100,6 +100,18 @@ public:
            type_t type = InvalidFragmentType,
            timestamp_t timestamp = 0);
 
+  // Fragment(payload_words, seq, id, type, timestamp), made in one allocation
+  // with room for `room_words` words behind the header (metadata and payload
+  // together), so that metadata inserted and the payload grown within that
+  // later move no word. Throws as that constructor, and when the room is too
+  // large.
+  static Fragment withRoom(std::size_t room_words,
+                           std::size_t payload_words,
+                           sequence_id_t seq,
+                           fragment_id_t id,
+                           type_t type = InvalidFragmentType,
+                           timestamp_t timestamp = InvalidTimestamp);
+
   // A fragment whose payload is a copy of `words` words at `data`.
   static std::unique_ptr<Fragment> dataFrag(sequence_id_t seq,
                                             fragment_id_t id,
@@ -174,6 +186,10 @@ public:
   static Fragment fromRaw(RawWords words);
 
 private:
+  struct RoomTag {};
+  Fragment(RoomTag, std::size_t room_words, std::size_t payload_words, sequence_id_t seq, fragment_id_t id,
+           type_t type, timestamp_t timestamp);
+
   template <class T>
   static void check_metadata_type()
   {

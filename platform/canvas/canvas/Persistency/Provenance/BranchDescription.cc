@@ -35,7 +35,9 @@ namespace art {
 
   bool BranchDescription::sameProductAs(BranchDescription const& other) const
   {
-    return *type_ == *other.type_ && label_ == other.label_ &&
-           instance_ == other.instance_ && process_ == other.process_;
+    // The label first: a comparison of types of different names goes
+    // through their names.
+    return label_ == other.label_ && *type_ == *other.type_ && instance_ == other.instance_ &&
+           process_ == other.process_;
   }
 }
