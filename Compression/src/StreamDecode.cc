@@ -85,13 +85,18 @@ __attribute__((always_inline)) inline void storeSymbols(std::uint64_t const* fas
 // (measured: three decode 1 to 2 % faster than four, two slower).
 constexpr int kStepLookups = 3;
 
-// At most this many bits and samples are taken by one fast step.
-constexpr unsigned kStepBits = kStepLookups * kFastBits > 49 ? kStepLookups * kFastBits : 49;  // or one escaped symbol
-constexpr unsigned kStepSamples = 3 * kStepLookups + 4;  // with the 8-byte stores' overhang
+// At most this many bits and samples are taken by one fast step of so many
+// lookups.
+constexpr unsigned stepBits(int lookups)
+{
+  return lookups * kFastBits > 49 ? lookups * kFastBits : 49;  // or one escaped symbol
+}
+constexpr unsigned stepSamples(int lookups) { return 3 * lookups + 4; }  // with the stores' overhang
 
-// Up to kStepLookups lookups from one 64-bit load: each takes at most
-// kFastBits of the at least 57 bits loaded. An entry's symbols are stored as
-// one 8-byte word; the caller keeps kStepSamples of room and 8 bytes of code.
+// Up to kLookups lookups from one 64-bit load: each takes at most kFastBits
+// of the at least 57 bits loaded. An entry's symbols are stored as one 8-byte
+// word; the caller keeps stepSamples(kLookups) of room and 8 bytes of code.
+template <int kLookups = kStepLookups>
 __attribute__((always_inline)) inline void fastStep(char const* who, DecodeBook const& book,
                                                     std::uint64_t const* fast,
                                                     unsigned char const* code, std::uint64_t& pos,
@@ -111,11 +116,11 @@ __attribute__((always_inline)) inline void fastStep(char const* who, DecodeBook 
   // output (a step's entries carry into neither), one addition a lookup.
   std::uint64_t sum = 0;
   auto* const base = reinterpret_cast<unsigned char*>(out);
-  for (int k = 0; k < kStepLookups; ++k) {
+  for (int k = 0; k < kLookups; ++k) {
     storeSymbols(fast, index, reinterpret_cast<adc_type*>(base + fastBytes(sum)));
     sum += e;
     bits <<= e & 63;  // the bits of the entry, as the shift takes them
-    if (k + 1 < kStepLookups) {
+    if (k + 1 < kLookups) {
       index = bits >> (64 - kFastBits);
       e = fast[index];
     }
@@ -146,14 +151,15 @@ void carefulTail(char const* who, DecodeBook const& book, unsigned char const* c
 }
 
 // How many fast steps a stream surely has room for.
+template <int kLookups = kStepLookups>
 inline std::uint64_t safeSteps(std::uint64_t pos, std::uint64_t end, adc_type const* out,
                                adc_type const* out_end, std::size_t code_bytes)
 {
   std::uint64_t const out_room = static_cast<std::uint64_t>(out_end - out);
   std::uint64_t const bit_limit = code_bytes >= 8 ? (code_bytes - 8) * 8 : 0;
-  if (out_room < kStepSamples || pos > bit_limit || pos > end) return 0;
-  return std::min((out_room - kStepSamples) / kStepSamples + 1,
-                  (bit_limit - pos) / kStepBits + 1);
+  constexpr std::uint64_t samples = stepSamples(kLookups), bits = stepBits(kLookups);
+  if (out_room < samples || pos > bit_limit || pos > end) return 0;
+  return std::min((out_room - samples) / samples + 1, (bit_limit - pos) / bits + 1);
 }
 
 // The fast steps of N streams interleaved, so that their lookups overlap,
@@ -269,7 +275,13 @@ void decodeStreams(char const* who, DecodeBook const* const* books, unsigned cha
   for (unsigned s = 0; s < l.streams; ++s)
     st[s] = StreamState{l.start[s], l.end[s], out + segmentBegin(n, l.streams, s),
                         out + segmentBegin(n, l.streams, s + 1)};
-  if (l.streams == 4) interleaved<4>(who, books, code, code_bytes, st);
+  if (l.streams == 4) {
+    interleaved<4>(who, books, code, code_bytes, st);
+    // The streams that the first to run out of room left with more to do,
+    // still two at a time.
+    interleavedSteps<2>(who, books, code, code_bytes, st);
+    interleavedSteps<2>(who, books + 2, code, code_bytes, st + 2);
+  }
   if (l.streams == 2) interleaved<2>(who, books, code, code_bytes, st);
   for (unsigned s = 0; s < l.streams; ++s) {
     DecodeBook const& book = *books[s];
@@ -278,6 +290,10 @@ void decodeStreams(char const* who, DecodeBook const* const* books, unsigned cha
     adc_type* o = st[s].out;
     while (std::uint64_t steps = safeSteps(p, st[s].end, o, st[s].out_end, code_bytes))
       for (; steps != 0; --steps) fastStep(who, book, fast, code, p, o);
+    // Single lookups as far as they have room: fewer symbols are left to
+    // the careful tail.
+    while (std::uint64_t steps = safeSteps<1>(p, st[s].end, o, st[s].out_end, code_bytes))
+      for (; steps != 0; --steps) fastStep<1>(who, book, fast, code, p, o);
     st[s].pos = p;
     st[s].out = o;
     carefulTail(who, book, code, code_bytes, st[s]);
