@@ -173,9 +173,9 @@ EncodeBook makeEncodeBook(EffectiveCode const& ec)
   std::uint64_t const escaped_len = ec.escape.length + 16;
   b.code.assign(0x10000, 0);
   for (std::uint64_t s = 0; s < 0x10000; ++s)
-    b.code[s] = ((ec.escape.code << 16 | s) << 6) | escaped_len;
+    b.code[s] = ((ec.escape.code << 16 | s) << 8) | escaped_len;
   for (SymCode const& c : ec.entries)
-    if (c.symbol != kEscapeSymbol) b.code[c.symbol] = (c.code << 6) | c.length;
+    if (c.symbol != kEscapeSymbol) b.code[c.symbol] = (c.code << 8) | c.length;
   b.hash = ec.hash;
   b.fingerprint = ec.fingerprint;
   return b;

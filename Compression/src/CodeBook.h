@@ -43,9 +43,11 @@ struct EffectiveCode {
 EffectiveCode makeEffectiveCode(SymTable const& table);
 
 // The code of a symbol: its bits (the escape and the 16 symbol bits for a
-// symbol without an entry) above 6 bits of length.
+// symbol without an entry) above a byte of length.
 struct EncodeBook {
-  std::vector<std::uint64_t> code;  // 65536 entries: bits << 6 | length
+  // 65536 entries: bits << 8 | length, the length in the low byte so that
+  // the coder adds up the lengths of several codes without masking each.
+  std::vector<std::uint64_t> code;
   std::uint64_t hash = 0;
   std::uint8_t fingerprint = 0;
 };

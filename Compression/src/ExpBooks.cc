@@ -40,7 +40,7 @@ SymTable podTable(unsigned p)
   t.reserve(coded + 1);
   for (std::uint64_t u = 0; u < coded; ++u) {
     std::uint64_t const c = podCode(static_cast<std::uint32_t>(u), p);
-    t.push_back(SymCode{u, c >> 6, c & 63});
+    t.push_back(SymCode{u, c >> 8, c & 255});
   }
   t.push_back(SymCode{kEscapeSymbol, 0xFFFF, kPodEscapeRun});
   return t;

@@ -13,16 +13,16 @@
 
 namespace kt30::detail {
 
-// subexp<k> of a 16-bit symbol, as bits << 6 | length; the same code as
+// subexp<k> of a 16-bit symbol, as bits << 8 | length; the same code as
 // subexp<k> of Codes.h, whose logarithm is exact below 2^48.
 template <unsigned k>
 inline std::uint64_t subexpCode(std::uint32_t n)
 {
-  if (n < (1u << k)) return std::uint64_t{n} << 6 | (k + 1);
+  if (n < (1u << k)) return std::uint64_t{n} << 8 | (k + 1);
   unsigned const b = 31 - static_cast<unsigned>(__builtin_clz(n));
   unsigned const u = b - k + 1;
   std::uint64_t const value = unary_code(u) << b | (n & ((1u << b) - 1));
-  return value << 6 | (u + 1 + b);
+  return value << 8 | (u + 1 + b);
 }
 
 // pod: each stream begins with its 4-bit Rice parameter p; a symbol u is
@@ -32,16 +32,16 @@ constexpr unsigned kPodParameterBits = 4;
 constexpr unsigned kPodParameters = 16;
 constexpr unsigned kPodEscapeRun = 16;
 
-// The pod code of u at parameter p, as bits << 6 | length.
+// The pod code of u at parameter p, as bits << 8 | length.
 inline std::uint64_t podCode(std::uint32_t u, unsigned p)
 {
   std::uint32_t const q = u >> p;
-  if (q >= kPodEscapeRun) return (std::uint64_t{0xFFFF0000u | u}) << 6 | 32;
+  if (q >= kPodEscapeRun) return (std::uint64_t{0xFFFF0000u | u}) << 8 | 32;
   std::uint64_t const value = unary_code(q) << p | (u & ((1u << p) - 1));
-  return value << 6 | (q + 1 + p);
+  return value << 8 | (q + 1 + p);
 }
 
-// The encoding tables: bits << 6 | length of each symbol.
+// The encoding tables: bits << 8 | length of each symbol.
 std::uint64_t const* subexpCodes(unsigned k);
 std::uint64_t const* podCodes(unsigned p);
 // pod symbols below this are sent without an escape.

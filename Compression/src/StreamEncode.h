@@ -74,7 +74,7 @@ private:
   std::uint64_t acc_;
 };
 
-// Writes the codes of symbols [0, count) (codes(symbol) gives bits << 6 |
+// Writes the codes of symbols [0, count) (codes(symbol) gives bits << 8 |
 // length, at most 49 bits), four at a time in one put when they fit. Gives
 // up, returning false, once the writer has passed `guard`.
 template <class Codes>
@@ -91,21 +91,24 @@ __attribute__((always_inline)) inline bool writeCodes(FastWriter& writer, Codes 
   } write_back{writer, w};
   // Four codes in one put when they fit (nearly always: the hint keeps that
   // path straight, the split out of its way); in pairs, so that few values
-  // are live at once and the writer's state keeps its registers.
+  // are live at once and the writer's state keeps its registers. The low
+  // bytes of the entries add up to the lengths' sum (at most 4 x 49, no
+  // carry into the bits), and a shift takes its count modulo 64, so no
+  // length is masked on its own: in the joined put every partial sum is at
+  // most 56.
   auto const four = [&](adc_type const* q) {
     std::uint64_t const c0 = codes(q[0]), c1 = codes(q[1]);
-    std::uint64_t const v01 = (c0 >> 6) << (c1 & 63) | c1 >> 6;
-    unsigned const l01 = static_cast<unsigned>((c0 & 63) + (c1 & 63));
+    std::uint64_t const v01 = (c0 >> 8) << (c1 & 63) | c1 >> 8;
     std::uint64_t const c2 = codes(q[2]), c3 = codes(q[3]);
-    std::uint64_t const v23 = (c2 >> 6) << (c3 & 63) | c3 >> 6;
-    unsigned const l23 = static_cast<unsigned>((c2 & 63) + (c3 & 63));
-    unsigned const all = l01 + l23;
+    std::uint64_t const v23 = (c2 >> 8) << (c3 & 63) | c3 >> 8;
+    std::uint64_t const s23 = c2 + c3;
+    unsigned const all = static_cast<unsigned>((c0 + c1 + s23) & 0xFF);
     if (__builtin_expect(all <= 56, 1)) {
-      w.put(v01 << l23 | v23, all);
+      w.put(v01 << (s23 & 63) | v23, all);
     } else {
       for (int k = 0; k < 4; ++k) {
         std::uint64_t const c = codes(q[k]);
-        w.put(c >> 6, c & 63);
+        w.put(c >> 8, c & 255);
       }
     }
   };
@@ -127,7 +130,7 @@ __attribute__((always_inline)) inline bool writeCodes(FastWriter& writer, Codes 
   }
   for (; s != end; ++s) {
     std::uint64_t const c = codes(*s);
-    w.put(c >> 6, c & 63);
+    w.put(c >> 8, c & 255);
   }
   return w.byte() <= guard;
 }
