@@ -26,8 +26,11 @@ namespace art {
     };
 
     // With room for the products of a usual event, so that the puts of one
-    // event do not move the products already there, again and again.
-    Principal() { products_.reserve(8); }
+    // event do not move the products already there, again and again. Four
+    // keep the block under a kilobyte, a size malloc serves from its
+    // per-thread cache; a larger one is cut from the heap among the
+    // fragments' blocks and moves them.
+    Principal() { products_.reserve(4); }
     Principal(Principal const&) = delete;
     Principal& operator=(Principal const&) = delete;
     virtual ~Principal() = default;
