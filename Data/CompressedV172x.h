@@ -125,11 +125,7 @@ public:
   // 32-bit words, the header's four included.
   std::size_t storedEventSize(std::size_t which) const
   {
-    HeaderProxy const& header = entry_(v172x_headers_, which, "storedEventSize", "stored headers");
-    V172xFragment::Header fields;
-    static_assert(sizeof fields == sizeof header.hp, "");
-    std::memcpy(&fields, header.hp, sizeof fields);
-    return fields.event_size;
+    return fieldsOf_(entry_(v172x_headers_, which, "storedEventSize", "stored headers")).event_size;
   }
 
   void setMetadata(std::size_t bits, Algo_t algo, int bias)
@@ -166,6 +162,13 @@ private:
     throw std::out_of_range("CompressedV172x::" + std::string{accessor} + ": entry " + std::to_string(which) +
                             " is not below the " + std::to_string(size) + " " + list + " of the product");
   }
+  static V172xFragment::Header fieldsOf_(HeaderProxy const& header)
+  {
+    V172xFragment::Header fields;
+    static_assert(sizeof fields == sizeof header.hp, "");
+    std::memcpy(&fields, header.hp, sizeof fields);
+    return fields;
+  }
   artdaq::Fragment rebuiltHeader_(std::size_t which, char const* accessor, std::size_t payload_words) const
   {
     HeaderProxy const& header = entry_(v172x_headers_, which, accessor, "stored headers");
@@ -177,9 +180,7 @@ private:
 
     static_assert(sizeof(HeaderProxy) % sizeof(artdaq::RawDataType) == 0, "");
     constexpr std::size_t header_words = sizeof(HeaderProxy) / sizeof(artdaq::RawDataType);
-    V172xFragment::Header fields;
-    static_assert(sizeof fields == sizeof header.hp, "");
-    std::memcpy(&fields, header.hp, sizeof fields);
+    V172xFragment::Header const fields = fieldsOf_(header);
     constexpr std::size_t metadata_words = sizeof(MetadataProxy) / sizeof(artdaq::RawDataType);
     static_assert(sizeof(MetadataProxy) % sizeof(artdaq::RawDataType) == 0, "");
     artdaq::Fragment frag = artdaq::Fragment::withRoom((stored != nullptr ? metadata_words : 0) + payload_words,

@@ -214,13 +214,6 @@ inline std::string recordClaimFault(std::size_t event_size, std::uint64_t bit_co
          std::to_string(bit_count) + " bits spends no bits on a sample)";
 }
 
-// The same for a fragment rebuilt from a stored header.
-inline std::string recordClaimFault(artdaq::Fragment const& f, std::uint64_t bit_count,
-                                    std::optional<std::uint64_t> capacity)
-{
-  return recordClaimFault(V172xFragment(f).event_size(), bit_count, capacity);
-}
-
 }  // namespace kt30
 
 #endif

@@ -162,6 +162,20 @@ inline std::uint64_t safeSteps(std::uint64_t pos, std::uint64_t end, adc_type co
   return std::min((out_room - samples) / samples + 1, (bit_limit - pos) / bits + 1);
 }
 
+// One stream's fast steps of kLookups lookups for as long as it has room.
+template <int kLookups = kStepLookups>
+void soloSteps(char const* who, DecodeBook const& book, unsigned char const* code,
+               std::size_t code_bytes, StreamState& s)
+{
+  std::uint64_t const* const fast = book.fast.data();
+  std::uint64_t p = s.pos;
+  adc_type* o = s.out;
+  while (std::uint64_t steps = safeSteps<kLookups>(p, s.end, o, s.out_end, code_bytes))
+    for (; steps != 0; --steps) fastStep<kLookups>(who, book, fast, code, p, o);
+  s.pos = p;
+  s.out = o;
+}
+
 // The fast steps of N streams interleaved, so that their lookups overlap,
 // for as long as every stream has room, each stream with its own book.
 template <unsigned N>
@@ -285,17 +299,10 @@ void decodeStreams(char const* who, DecodeBook const* const* books, unsigned cha
   if (l.streams == 2) interleaved<2>(who, books, code, code_bytes, st);
   for (unsigned s = 0; s < l.streams; ++s) {
     DecodeBook const& book = *books[s];
-    std::uint64_t const* fast = book.fast.data();
-    std::uint64_t p = st[s].pos;
-    adc_type* o = st[s].out;
-    while (std::uint64_t steps = safeSteps(p, st[s].end, o, st[s].out_end, code_bytes))
-      for (; steps != 0; --steps) fastStep(who, book, fast, code, p, o);
+    soloSteps(who, book, code, code_bytes, st[s]);
     // Single lookups as far as they have room: fewer symbols are left to
     // the careful tail.
-    while (std::uint64_t steps = safeSteps<1>(p, st[s].end, o, st[s].out_end, code_bytes))
-      for (; steps != 0; --steps) fastStep<1>(who, book, fast, code, p, o);
-    st[s].pos = p;
-    st[s].out = o;
+    soloSteps<1>(who, book, code, code_bytes, st[s]);
     carefulTail(who, book, code, code_bytes, st[s]);
     if (st[s].pos != st[s].end)
       throwCorrupt(who, st[s].pos > st[s].end ? "a stream ends in the middle of a code"

@@ -176,7 +176,7 @@ TEST(V172xFragment, ARecordClaimIsBoundedByItsCodeOrElseByTheBoardMemory)
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     artdaq::Fragment const f = digitizerFragment({c.event_size, 0, 0, 0}, 2);
-    EXPECT_EQ(kt30::recordClaimFault(f, 164, c.capacity), c.fault);
+    EXPECT_EQ(kt30::recordClaimFault(V172xFragment(f).event_size(), 164, c.capacity), c.fault);
   }
   EXPECT_EQ(V172xFragment::max_record_samples(), 83886080u);
 }

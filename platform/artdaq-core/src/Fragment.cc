@@ -12,7 +12,6 @@ constexpr RawDataType low_bits(unsigned n) { return (RawDataType{1} << n) - 1; }
 // Field positions in header word 0.
 constexpr unsigned kVersionShift = 32;
 constexpr unsigned kTypeShift = 48;
-constexpr unsigned kMetadataShift = 56;
 // Field positions in header word 1.
 constexpr unsigned kFragmentIDShift = 48;
 

@@ -22,18 +22,12 @@ namespace art {
     : principal_{principal}, md_{md}, declared_{declared}
   {}
 
-  EDProduct const* DataViewImpl::findProduct(std::type_info const& type, InputTag const& tag) const
-  {
-    auto const* found = principal_.find(type, tag.label(), tag.instance(), tag.process());
-    return found ? found->product.get() : nullptr;
-  }
-
   EDProduct const* DataViewImpl::findProduct(std::type_info const& type,
                                              std::string const& label,
-                                             std::string const& instance) const
+                                             std::string const& instance,
+                                             std::string const& process) const
   {
-    static std::string const anyProcess;
-    auto const* found = principal_.find(type, label, instance, anyProcess);
+    auto const* found = principal_.find(type, label, instance, process);
     return found ? found->product.get() : nullptr;
   }
 

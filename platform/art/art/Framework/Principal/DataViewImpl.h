@@ -32,7 +32,7 @@ namespace art {
     template <class T>
     bool getByLabel(std::string const& label, std::string const& instance, Handle<T>& result) const
     {
-      if (auto const* product = findProduct(typeid(T), label, instance)) {
+      if (auto const* product = findProduct(typeid(T), label, instance, std::string{})) {
         result = Handle<T>{productAs<T>(*product)};
         return true;
       }
@@ -75,11 +75,16 @@ namespace art {
     virtual std::string where() const = 0;
 
   private:
-    EDProduct const* findProduct(std::type_info const& type, InputTag const& tag) const;
-    // The latest process's product of this label and instance.
+    // The product of this label and instance of the process named (of the
+    // latest process when the name is empty).
     EDProduct const* findProduct(std::type_info const& type,
                                  std::string const& label,
-                                 std::string const& instance) const;
+                                 std::string const& instance,
+                                 std::string const& process) const;
+    EDProduct const* findProduct(std::type_info const& type, InputTag const& tag) const
+    {
+      return findProduct(type, tag.label(), tag.instance(), tag.process());
+    }
     std::shared_ptr<Exception const> notFound(std::type_info const& type, InputTag const& tag) const;
     void checkPut(std::type_info const& type, bool notNull, std::string const& instance) const;
     void putProduct(std::type_info const& type,

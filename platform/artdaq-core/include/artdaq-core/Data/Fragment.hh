@@ -136,7 +136,7 @@ public:
 
   bool hasMetadata() const { return metadataWords() != 0; }
   // Inline: every look at the payload (dataBegin, dataSize) asks it.
-  std::size_t metadataWords() const { return static_cast<std::size_t>(vals_[0] >> 56); }
+  std::size_t metadataWords() const { return static_cast<std::size_t>(vals_[0] >> kMetadataShift); }
 
   // The metadata record as a T; throws cet::exception when there is none or
   // it is smaller than a T.
@@ -186,6 +186,9 @@ public:
   static Fragment fromRaw(RawWords words);
 
 private:
+  // The metadata's word count is the top byte of header word 0.
+  static constexpr unsigned kMetadataShift = 56;
+
   struct RoomTag {};
   Fragment(RoomTag, std::size_t room_words, std::size_t payload_words, sequence_id_t seq, fragment_id_t id,
            type_t type, timestamp_t timestamp);
