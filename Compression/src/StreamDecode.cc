@@ -276,6 +276,33 @@ void interleaved(char const* who, DecodeBook const* const* books, unsigned char 
     interleavedSteps<N>(who, books, code, code_bytes, st);
 }
 
+// The fast steps of those of streams st[0, count) that still have room,
+// three or two of them interleaved, until at most one is left with room.
+void interleavedRest(char const* who, DecodeBook const* const* books, unsigned char const* code,
+                     std::size_t code_bytes, StreamState* st, unsigned count)
+{
+  for (;;) {
+    unsigned with_room[kMaxStreams];
+    unsigned m = 0;
+    for (unsigned s = 0; s < count; ++s)
+      if (safeSteps(st[s].pos, st[s].end, st[s].out, st[s].out_end, code_bytes) != 0)
+        with_room[m++] = s;
+    if (m < 2) return;
+    unsigned const k = std::min(m, 3u);
+    StreamState some[3];
+    DecodeBook const* some_books[3];
+    for (unsigned j = 0; j < k; ++j) {
+      some[j] = st[with_room[j]];
+      some_books[j] = books[with_room[j]];
+    }
+    if (k == 3)
+      interleavedSteps<3>(who, some_books, code, code_bytes, some);
+    else
+      interleavedSteps<2>(who, some_books, code, code_bytes, some);
+    for (unsigned j = 0; j < k; ++j) st[with_room[j]] = some[j];
+  }
+}
+
 }  // namespace
 
 ScopedDecodeLoop::ScopedDecodeLoop(DecodeLoop loop) : previous_(t_decode_loop) { t_decode_loop = loop; }
@@ -292,9 +319,8 @@ void decodeStreams(char const* who, DecodeBook const* const* books, unsigned cha
   if (l.streams == 4) {
     interleaved<4>(who, books, code, code_bytes, st);
     // The streams that the first to run out of room left with more to do,
-    // still two at a time.
-    interleavedSteps<2>(who, books, code, code_bytes, st);
-    interleavedSteps<2>(who, books + 2, code, code_bytes, st + 2);
+    // still three or two at a time.
+    interleavedRest(who, books, code, code_bytes, st, 4);
   }
   if (l.streams == 2) interleaved<2>(who, books, code, code_bytes, st);
   for (unsigned s = 0; s < l.streams; ++s) {
