@@ -86,12 +86,14 @@ __attribute__((always_inline)) inline void storeSymbols(std::uint64_t const* fas
 constexpr int kStepLookups = 3;
 
 // At most this many bits and samples are taken by one fast step of so many
-// lookups.
+// lookups. A step makes at most three symbols a lookup, and its last store
+// (four samples) begins at most three samples before that: one sample of
+// overhang.
 constexpr unsigned stepBits(int lookups)
 {
   return lookups * kFastBits > 49 ? lookups * kFastBits : 49;  // or one escaped symbol
 }
-constexpr unsigned stepSamples(int lookups) { return 3 * lookups + 4; }  // with the stores' overhang
+constexpr unsigned stepSamples(int lookups) { return 3 * lookups + 1; }
 
 // Up to kLookups lookups from one 64-bit load: each takes at most kFastBits
 // of the at least 57 bits loaded. An entry's symbols are stored as one 8-byte
