@@ -9,7 +9,8 @@ namespace kt30::detail {
 
 // Decodes the symbols of every stream of layout l into [out, out + n),
 // stream s with books[s]: four streams interleaved while they have room,
-// then each one's rest one symbol at a time. Each stream must end exactly at
+// then the ones left three or two at a time, then each one's rest alone and
+// its last symbols one at a time. Each stream must end exactly at
 // its last bit; otherwise, or on a bit pattern that is no code, throws
 // cet::exception `who`. Reads nothing past code_bytes, writes nothing
 // outside the output.
