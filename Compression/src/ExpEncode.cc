@@ -78,11 +78,7 @@ unsigned choosePodParameter(adc_type const* u, std::size_t count, std::uint64_t 
         sums[k] = _mm_add_epi32(sums[k], _mm_madd_epi16(cost, ones));
       }
     }
-    for (int k = 0; k < 4; ++k) {
-      alignas(16) std::uint32_t lanes[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums[k]);
-      bits[k] += std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
-    }
+    for (int k = 0; k < 4; ++k) bits[k] += sumOfLanes(sums[k]);
   }
 #endif
   for (; i < count; i += kPodSampleStep) {

@@ -268,14 +268,14 @@ void interleavedSteps4(char const* who, DecodeBook const& book, unsigned char co
   interleavedSteps4Plain(who, book, code, code_bytes, st);
 }
 
-template <unsigned N>
-void interleaved(char const* who, DecodeBook const* const* books, unsigned char const* code,
-                 std::size_t code_bytes, StreamState* st)
+// Four streams interleaved: with the loop of one book where they share one.
+void interleavedFour(char const* who, DecodeBook const* const* books, unsigned char const* code,
+                     std::size_t code_bytes, StreamState* st)
 {
-  if (N == 4 && std::all_of(books, books + N, [&](DecodeBook const* b) { return b == books[0]; }))
+  if (std::all_of(books, books + 4, [&](DecodeBook const* b) { return b == books[0]; }))
     interleavedSteps4(who, *books[0], code, code_bytes, st);
   else
-    interleavedSteps<N>(who, books, code, code_bytes, st);
+    interleavedSteps<4>(who, books, code, code_bytes, st);
 }
 
 // The fast steps of those of streams st[0, count) that still have room,
@@ -318,13 +318,10 @@ void decodeStreams(char const* who, DecodeBook const* const* books, unsigned cha
   for (unsigned s = 0; s < l.streams; ++s)
     st[s] = StreamState{l.start[s], l.end[s], out + segmentBegin(n, l.streams, s),
                         out + segmentBegin(n, l.streams, s + 1)};
-  if (l.streams == 4) {
-    interleaved<4>(who, books, code, code_bytes, st);
-    // The streams that the first to run out of room left with more to do,
-    // still three or two at a time.
-    interleavedRest(who, books, code, code_bytes, st, 4);
-  }
-  if (l.streams == 2) interleaved<2>(who, books, code, code_bytes, st);
+  if (l.streams == 4) interleavedFour(who, books, code, code_bytes, st);
+  // The streams that the first to run out of room left with more to do (or
+  // the two of a two-stream layout), three or two at a time.
+  interleavedRest(who, books, code, code_bytes, st, l.streams);
   for (unsigned s = 0; s < l.streams; ++s) {
     DecodeBook const& book = *books[s];
     soloSteps(who, book, code, code_bytes, st[s]);

@@ -50,19 +50,13 @@ __attribute__((always_inline)) inline adc_type const* differencesPass(
                                       _mm_sub_epi16(d1, _mm_subs_epu16(d1, caps)));
       part = _mm_add_epi32(part, _mm_madd_epi16(m, ones));
       if (++rounds == (1u << 16)) {
-        alignas(16) std::uint32_t lanes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), part);
-        total += std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+        total += sumOfLanes(part);
         part = _mm_setzero_si128();
         rounds = 0;
       }
     }
   }
-  if constexpr (kSum) {
-    alignas(16) std::uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), part);
-    total += std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
-  }
+  if constexpr (kSum) total += sumOfLanes(part);
 #else
   for (; i + 16 <= n; i += 16) {
     std::uint64_t w[4];

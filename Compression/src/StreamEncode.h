@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kt30::detail {
 
@@ -39,6 +42,17 @@ adc_type const* differences(adc_type const* x, std::size_t n, bool zigzag, std::
 // each counted as at most cap (at most 16383).
 adc_type const* zigzagDifferencesSum(adc_type const* x, std::size_t n, std::uint64_t seed,
                                      SampleFacts* facts, std::uint16_t cap, std::uint64_t* sum);
+
+#if defined(__SSE2__)
+// The sum of the four 32-bit lanes of v, which the vector loops fold their
+// partial sums into before the lanes could overflow.
+inline std::uint64_t sumOfLanes(__m128i v)
+{
+  alignas(16) std::uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+  return std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
 
 constexpr std::size_t kWriteSlack = 64;
 
